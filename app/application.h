@@ -126,7 +126,6 @@ public:
     Monitor &monitor() { return m_monitor; }
     ScheduleControls &schedule() { return m_schedule; }
     StartupOptions &startupOptions() { return m_startupOptions; }
-    WindowState &windowState() { return m_window; }
     cSysTray &tray() { return m_tray; }
     bool startsHidden() const { return m_startHidden; }
 

@@ -19,7 +19,6 @@ using schedule::SwitchState;
 
 constexpr std::string_view kIntervalOverflow = "Overflow: the interval does not fit in a count of seconds.";
 
-constexpr std::array<Control, 3> kBoxes = kIntervalBoxes;
 constexpr std::array<SettingKey, 3> kBoxKeys = {SettingKey::Text1, SettingKey::Text2, SettingKey::Text3};
 
 Control optionOf(Mode mode)
@@ -34,7 +33,7 @@ SettingKey keyOf(Mode mode)
 
 std::string changeHandler(int box)
 {
-    return std::string(ControlName(kBoxes[static_cast<std::size_t>(box)])) + "_Change";
+    return std::string(ControlName(kIntervalBoxes[static_cast<std::size_t>(box)])) + "_Change";
 }
 
 // Forwards to the real prompts and tells the switch while an error report of the tick is open, so that ticks
@@ -177,13 +176,13 @@ void ScheduleControls::Text_Change(int box, std::string text)
 
 void ScheduleControls::setIntervalText(int box, std::string text)
 {
-    m_view.setText(kBoxes[static_cast<std::size_t>(box)], text);
+    m_view.setText(kIntervalBoxes[static_cast<std::size_t>(box)], text);
     Text_Change(box, std::move(text));
 }
 
 void ScheduleControls::Text_GotFocus(int box)
 {
-    m_view.selectAllText(kBoxes[static_cast<std::size_t>(box)]);
+    m_view.selectAllText(kIntervalBoxes[static_cast<std::size_t>(box)]);
 }
 
 void ScheduleControls::Text_LostFocus(int box)
@@ -194,7 +193,7 @@ void ScheduleControls::Text_LostFocus(int box)
         return;
     m_checkingEntry = true;
     m_prompts.message("Must be a numeric entry.");
-    m_view.setFocus(kBoxes[index]);
+    m_view.setFocus(kIntervalBoxes[index]);
     m_checkingEntry = false;
 }
 

@@ -45,15 +45,12 @@ void StartupOptions::Check4_Click(bool checked)
             m_autostart.add();
         } catch (const std::exception &error) {
             // Not registered: say so, and put the box and the setting back to off.
-            m_prompts.message(std::string("Tarnwick could not be set to start with your desktop session.\n") +
-                              error.what());
+            tellNotRegistered(error);
             m_view.setChecked(Control::Check4, false);
             Check4_Click(false);
         }
     } else {
-        procedure.step(100, [&] { setCheck8(false); });
-        procedure.step(102, [&] { setCheck8Visible(false); });
-        procedure.step(104, [&] { m_settings.saveOnOff(SettingKey::WindowsStartup, false); });
+        switchOff(procedure);
         try {
             m_autostart.remove();
         } catch (const std::exception &error) {
@@ -61,6 +58,18 @@ void StartupOptions::Check4_Click(bool checked)
                               error.what());
         }
     }
+}
+
+void StartupOptions::switchOff(Procedure &procedure)
+{
+    procedure.step(100, [&] { setCheck8(false); });
+    procedure.step(102, [&] { setCheck8Visible(false); });
+    procedure.step(104, [&] { m_settings.saveOnOff(SettingKey::WindowsStartup, false); });
+}
+
+void StartupOptions::tellNotRegistered(const std::exception &error)
+{
+    m_prompts.message(std::string("Tarnwick could not be set to start with your desktop session.\n") + error.what());
 }
 
 void StartupOptions::Check8_Click(bool checked)
@@ -92,13 +101,12 @@ void StartupOptions::restoreRegistration()
             return;
         m_autostart.add();
     } catch (const std::exception &error) {
-        // As when the box is ticked: say so, and the box and the setting go back to off.
-        m_prompts.message(std::string("Tarnwick could not be set to start with your desktop session.\n") +
-                          error.what());
+        // As when the box is ticked (the start-up skips its handler): say so, and the box and the setting go off.
+        tellNotRegistered(error);
         m_check4 = false;
         m_view.setChecked(Control::Check4, false);
         Procedure procedure(m_prompts, Form1Location("Check4_Click"));
-        procedure.step(104, [&] { m_settings.saveOnOff(SettingKey::WindowsStartup, false); });
+        switchOff(procedure);
     }
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string_view>
 
 namespace tarnwick::app {
 
 class Autostart;
+class Procedure;
 class Prompts;
 class Settings;
 class View;
@@ -33,6 +35,9 @@ public:
 
 private:
     void restoreRegistration();
+    // Check4 off: Check8 off and hidden, the setting saved (steps 100 to 104 of Check4_Click).
+    void switchOff(Procedure &procedure);
+    void tellNotRegistered(const std::exception &error);
     void setCheck8(bool checked);
     void setCheck8Visible(bool visible);
 

@@ -50,6 +50,8 @@ enum class Control {
     dtpWeekly,
     cboWeekly,
 };
+// How many there are: a front-end keeps its widgets in an array indexed by Control.
+inline constexpr std::size_t kControlCount = static_cast<std::size_t>(Control::cboWeekly) + 1;
 
 // The design name of a control ("PushButton5"), which the front-ends give their widgets as object names.
 std::string_view ControlName(Control control);

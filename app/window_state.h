@@ -30,7 +30,6 @@ public:
     void windowShown();
 
     bool hiddenInTray() const { return m_hiddenInTray; }
-    bool shownOnce() const { return m_shownOnce; }
 
 private:
     void beforeShowing();

@@ -1,11 +1,13 @@
 #include "design_fonts.h"
 
+#include "utf8.h"
+
 namespace tarnwick {
 
 QFont DesignFont(app::FontRole role)
 {
     const app::FontDesign design = app::FontOf(role);
-    QFont font(QString::fromUtf8(design.face.data(), static_cast<qsizetype>(design.face.size())));
+    QFont font(FromUtf8(design.face));
     font.setPointSizeF(design.centipoints / 100.0);
     font.setBold(design.bold);
     return font;

@@ -1,5 +1,7 @@
 #include "history_model.h"
 
+#include "utf8.h"
+
 #include <algorithm>
 
 namespace tarnwick {
@@ -27,7 +29,7 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole && !(role == Qt::ToolTipRole && index.column() == app::HistoryRows::FileColumn))
         return {};
     const std::string_view text = m_rows.text(static_cast<std::size_t>(index.row()), index.column());
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return FromUtf8(text);
 }
 
 QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int role) const

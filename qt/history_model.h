@@ -28,7 +28,7 @@ public:
     void clear();
 
 private:
-    QStringList m_headers = {QStringLiteral("Time"), QStringLiteral("Action"), QStringLiteral("File")};
+    QStringList m_headers; // given by the start-up, from the design
     app::HistoryRows m_rows;
 };
 

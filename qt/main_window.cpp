@@ -3,6 +3,7 @@
 #include "design_fonts.h"
 #include "history_model.h"
 #include "layout.h"
+#include "utf8.h"
 
 #include "app/application.h"
 #include "app/window_design.h"
@@ -40,11 +41,6 @@ namespace {
 using app::Control;
 using app::ControlKind;
 
-QString text(std::string_view utf8)
-{
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
 // The design's background. Check boxes and option buttons draw theirs from the button colour, so they get both.
 void paintBackground(QWidget *widget, const QColor &colour, bool button)
 {
@@ -73,7 +69,7 @@ MainWindow::MainWindow(QWidget *parent)
     for (const app::ControlDesign &design : app::kControls) {
         QWidget *container = design.container == Control::Form1 ? this : control(design.container);
         QWidget *widget = makeControl(design, container);
-        widget->setObjectName(text(app::ControlName(design.control)));
+        widget->setObjectName(FromUtf8(app::ControlName(design.control)));
         widget->setGeometry(GeometryOf(design.rect));
         if (!design.visible)
             widget->setVisible(false);
@@ -84,7 +80,7 @@ MainWindow::MainWindow(QWidget *parent)
             previousStop = widget;
         }
     }
-    control(app::kTooltipControl)->setToolTip(text(app::kFolderTooltip));
+    control(app::kTooltipControl)->setToolTip(FromUtf8(app::kFolderTooltip));
 
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(u"Timer1"_s);
@@ -95,7 +91,7 @@ MainWindow::MainWindow(QWidget *parent)
 
 QWidget *MainWindow::makeControl(const app::ControlDesign &design, QWidget *container)
 {
-    const QString caption = text(design.caption);
+    const QString caption = FromUtf8(design.caption);
     QWidget *widget = nullptr;
     switch (design.kind) {
     case ControlKind::Frame:
@@ -123,7 +119,7 @@ QWidget *MainWindow::makeControl(const app::ControlDesign &design, QWidget *cont
     }
     case ControlKind::HistoryView: {
         auto *view = new QTableView(container);
-        view->setFont(DesignFont(design.font));
+        view->setFont(DesignFont(design.font)); // before the row height is taken from it
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->setWordWrap(false);
@@ -170,7 +166,7 @@ QWidget *MainWindow::makeControl(const app::ControlDesign &design, QWidget *cont
     case ControlKind::DropDownList: {
         auto *list = new QComboBox(container);
         for (const std::string_view item : design.items)
-            list->addItem(text(item));
+            list->addItem(FromUtf8(item));
         widget = list;
         break;
     }
@@ -305,17 +301,17 @@ void MainWindow::setText(Control which, std::string_view value)
     QWidget *widget = control(which);
     const QSignalBlocker blocker(widget);
     if (which == Control::Form1)
-        setWindowTitle(text(value));
+        setWindowTitle(FromUtf8(value));
     else if (auto *frame = qobject_cast<QGroupBox *>(widget))
-        frame->setTitle(text(value));
+        frame->setTitle(FromUtf8(value));
     else if (auto *button = qobject_cast<QAbstractButton *>(widget))
-        button->setText(text(value));
+        button->setText(FromUtf8(value));
     else if (auto *edit = qobject_cast<QLineEdit *>(widget))
-        edit->setText(text(value));
+        edit->setText(FromUtf8(value));
     else if (auto *label = qobject_cast<QLabel *>(widget))
-        label->setText(text(value));
+        label->setText(FromUtf8(value));
     else if (auto *list = qobject_cast<QComboBox *>(widget))
-        list->setCurrentIndex(list->findText(text(value), Qt::MatchExactly | Qt::MatchCaseSensitive));
+        list->setCurrentIndex(list->findText(FromUtf8(value), Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
 void MainWindow::setChecked(Control which, bool checked)
@@ -371,7 +367,7 @@ void MainWindow::setColumns(Control listView, const std::vector<app::Column> &co
 {
     QStringList headers;
     for (const app::Column &column : columns)
-        headers.append(text(column.header));
+        headers.append(FromUtf8(column.header));
     if (listView == Control::ListView1) {
         auto *folders = controlAs<QTreeWidget>(Control::ListView1);
         folders->setHeaderLabels(headers);

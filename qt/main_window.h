@@ -79,7 +79,7 @@ private:
     void paintBackgrounds(const QColor &colour);
 
     app::Application *m_application = nullptr;
-    std::array<QWidget *, 30> m_controls {};
+    std::array<QWidget *, app::kControlCount> m_controls {};
     HistoryModel *m_history = nullptr;
     QTimer *m_timer1 = nullptr;
     bool m_hourglass = false;

@@ -1,6 +1,7 @@
 #include "message_box_prompts.h"
 
 #include "termination_signals.h"
+#include "utf8.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -14,11 +15,6 @@ namespace tarnwick {
 
 namespace {
 
-QString text(std::string_view utf8)
-{
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
 } // namespace
 
 MessageBoxPrompts::MessageBoxPrompts(QWidget *parent)
@@ -29,14 +25,14 @@ MessageBoxPrompts::MessageBoxPrompts(QWidget *parent)
 
 void MessageBoxPrompts::setApplicationTitle(std::string_view title)
 {
-    m_title = text(title);
+    m_title = FromUtf8(title);
 }
 
 void MessageBoxPrompts::message(std::string_view message)
 {
     if (TerminationSignals::requested())
         return;
-    QMessageBox box(QMessageBox::NoIcon, m_title, text(message), QMessageBox::Ok, m_parent);
+    QMessageBox box(QMessageBox::NoIcon, m_title, FromUtf8(message), QMessageBox::Ok, m_parent);
     box.exec();
 }
 
@@ -44,7 +40,7 @@ bool MessageBoxPrompts::askYesNo(std::string_view question)
 {
     if (TerminationSignals::requested())
         return false;
-    QMessageBox box(QMessageBox::NoIcon, m_title, text(question), QMessageBox::Yes | QMessageBox::No, m_parent);
+    QMessageBox box(QMessageBox::NoIcon, m_title, FromUtf8(question), QMessageBox::Yes | QMessageBox::No, m_parent);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -52,7 +48,7 @@ void MessageBoxPrompts::errorReport(std::string_view report)
 {
     if (TerminationSignals::requested())
         return;
-    QMessageBox box(QMessageBox::Warning, u"Application Error"_s, text(report), QMessageBox::Ok, m_parent);
+    QMessageBox box(QMessageBox::Warning, u"Application Error"_s, FromUtf8(report), QMessageBox::Ok, m_parent);
     box.exec();
 }
 
@@ -60,7 +56,7 @@ std::string MessageBoxPrompts::browseForFolder(std::string_view title)
 {
     if (TerminationSignals::requested())
         return {};
-    const QString chosen = QFileDialog::getExistingDirectory(m_parent, text(title), {}, QFileDialog::ShowDirsOnly);
+    const QString chosen = QFileDialog::getExistingDirectory(m_parent, FromUtf8(title), {}, QFileDialog::ShowDirsOnly);
     return FolderFromDialogResult(chosen).toStdString();
 }
 

@@ -99,8 +99,10 @@ bool SingleInstance::claim()
             m_lock.tryLock(0);
             break;
         }
+        // A copy holds the lock but never answers (stopped, hung): this one runs beside it and leaves its socket
+        // alone, so that it answers later starts again once it goes on.
         if (deadline.hasExpired())
-            break; // a copy holds the lock but never answers: nothing answers, so this one runs
+            return true;
         QThread::msleep(100);
     }
     QLocalServer::removeServer(m_socketName);

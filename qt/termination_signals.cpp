@@ -38,9 +38,14 @@ void TerminationSignals::install()
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-    // the end of a desktop session: SIGTERM, then SIGHUP as the terminal or session goes away
-    ::sigaction(SIGHUP, &action, nullptr);
+    // SIGHUP ends a desktop session after SIGTERM and comes when a terminal closes. A signal the starter chose to
+    // ignore (nohup, a background job's SIGINT) stays ignored.
+    for (const int signal : {SIGINT, SIGHUP}) {
+        struct sigaction before {
+        };
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+            ::sigaction(signal, &action, nullptr);
+    }
 #endif
 }
 

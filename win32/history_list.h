@@ -18,7 +18,6 @@ public:
     {
     }
 
-    std::size_t size() const { return m_rows.size(); }
     // Appends the rows of one pass at the end, in one insertion.
     void append(app::HistoryBatch batch);
     void clear();

@@ -266,7 +266,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
     app::Application *application = m_closed ? nullptr : m_application;
     switch (message) {
     case WM_COMMAND:
-        command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+        command(HIWORD(wParam), reinterpret_cast<HWND>(lParam));
         return 0;
     case WM_NOTIFY:
         return notify(*reinterpret_cast<const NMHDR *>(lParam), lParam);
@@ -421,7 +421,7 @@ void MainWindow::close()
     ::DestroyWindow(m_window);
 }
 
-void MainWindow::command(int, int code, HWND from)
+void MainWindow::command(int code, HWND from)
 {
     app::Application *a = m_closed ? nullptr : m_application;
     const app::ControlDesign *design = designOf(from);

@@ -103,7 +103,7 @@ private:
     void create();
     HWND makeControl(const app::ControlDesign &design, bool startsGroup);
     void layout();
-    void command(int id, int code, HWND from);
+    void command(int code, HWND from);
     LRESULT notify(const NMHDR &header, LPARAM lParam);
     std::optional<std::size_t> selectedFolderRow() const;
     const app::ControlDesign *designOf(HWND window) const;
@@ -114,7 +114,7 @@ private:
     HINSTANCE m_instance;
     HWND m_window = nullptr;
     HWND m_tooltip = nullptr;
-    std::array<HWND, 30> m_controls {};
+    std::array<HWND, app::kControlCount> m_controls {};
     app::Application *m_application = nullptr;
     MessageBoxPrompts *m_prompts = nullptr;
     TrayIcon *m_tray = nullptr;

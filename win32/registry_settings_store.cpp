@@ -31,6 +31,13 @@ RegistrySettingsStore::RegistrySettingsStore(HKEY root, std::wstring subkey)
     , m_subkey(std::move(subkey))
 {
     checkReadable();
+    if (m_problem)
+        return;
+    for (const app::SettingDefinition &definition : app::SettingDefinitions()) {
+        if (const std::optional<std::wstring> value =
+                RegistryText(m_root, m_subkey.c_str(), Wide(definition.name).c_str()))
+            m_held.insert_or_assign(std::string(definition.name), Narrow(*value));
+    }
 }
 
 std::string RegistrySettingsStore::where() const
@@ -73,55 +80,28 @@ void RegistrySettingsStore::checkReadable()
 
 std::optional<std::string> RegistrySettingsStore::read(std::string_view key) const
 {
-    if (m_problem) {
-        const auto it = m_memory.find(key);
-        return it == m_memory.end() ? std::nullopt : std::optional<std::string>(it->second);
-    }
-    const std::wstring name = Wide(key);
-    std::wstring value(64, L'\0');
-    for (;;) {
-        DWORD bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-        const LSTATUS status =
-            ::RegGetValueW(m_root, m_subkey.c_str(), name.c_str(), RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
-                           nullptr, value.data(), &bytes);
-        if (status == ERROR_MORE_DATA) {
-            value.resize(bytes / sizeof(wchar_t) + 1);
-            continue;
-        }
-        if (status != ERROR_SUCCESS)
-            return std::nullopt;
-        value.resize(bytes / sizeof(wchar_t));
-        while (!value.empty() && value.back() == L'\0')
-            value.pop_back();
-        std::string text = Narrow(value);
-        m_memory.insert_or_assign(std::string(key), text);
-        return text;
-    }
+    const auto it = m_held.find(key);
+    return it == m_held.end() ? std::nullopt : std::optional<std::string>(it->second);
 }
 
 void RegistrySettingsStore::write(std::string_view key, std::string_view text)
 {
-    m_memory.insert_or_assign(std::string(key), std::string(text));
+    m_held.insert_or_assign(std::string(key), std::string(text));
     if (m_problem)
         return;
     Key opened;
-    DWORD disposition = 0;
-    LSTATUS status = ::RegCreateKeyExW(m_root, m_subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
-                                       nullptr, &opened.handle, &disposition);
-    auto set = [&](std::string_view name, std::string_view data) {
-        const std::wstring value = Wide(data);
-        return ::RegSetValueExW(opened.handle, Wide(name).c_str(), 0, REG_SZ,
-                                reinterpret_cast<const BYTE *>(value.c_str()),
-                                static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-    };
-    if (status == ERROR_SUCCESS && disposition == REG_CREATED_NEW_KEY) {
-        // The key was deleted behind the program's back (or this is a first run): everything held goes back.
-        for (const auto &[name, data] : m_memory) {
-            if (status == ERROR_SUCCESS)
-                status = set(name, data);
-        }
-    } else if (status == ERROR_SUCCESS) {
-        status = set(key, text);
+    LSTATUS status = ::RegCreateKeyExW(m_root, m_subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                       KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &opened.handle, nullptr);
+    // Every setting the program holds goes back where it is missing (the key or a value deleted behind the
+    // program's back); what is there and was not changed now stays as it is.
+    for (auto it = m_held.begin(); status == ERROR_SUCCESS && it != m_held.end(); ++it) {
+        const std::wstring name = Wide(it->first);
+        if (it->first != key &&
+            ::RegQueryValueExW(opened.handle, name.c_str(), nullptr, nullptr, nullptr, nullptr) != ERROR_FILE_NOT_FOUND)
+            continue;
+        const std::wstring value = Wide(it->second);
+        status = ::RegSetValueExW(opened.handle, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE *>(value.c_str()),
+                                  static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     }
     if (status != ERROR_SUCCESS)
         throw std::runtime_error("The setting \"" + std::string(key) + "\" could not be saved in " + where() + ": " +

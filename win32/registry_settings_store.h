@@ -14,7 +14,8 @@ inline constexpr wchar_t kSettingsKey[] = L"Software\\VB and VBA Program Setting
 
 // The settings as REG_SZ values of one registry key (the current user's, in the program). A key or value that
 // exists but cannot be read as text is reported once and never written over: the settings of this run then live
-// in memory only. A key deleted while the program runs gets every setting the program holds back at the next write.
+// in memory only. A write leaves every setting the program holds in the registry: a key or value deleted while the
+// program runs comes back at the next write.
 class RegistrySettingsStore final : public app::SettingsStore
 {
 public:
@@ -31,8 +32,7 @@ private:
     HKEY m_root;
     std::wstring m_subkey;
     std::optional<std::string> m_problem;
-    // What the program holds: every value read or written; the settings themselves while m_problem is set.
-    mutable std::map<std::string, std::string, std::less<>> m_memory;
+    std::map<std::string, std::string, std::less<>> m_held; // read at start, then every write
 };
 
 } // namespace tarnwick::win32

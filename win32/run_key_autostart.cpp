@@ -3,18 +3,10 @@
 #include "text.h"
 
 #include <stdexcept>
-#include <vector>
 
 namespace tarnwick::win32 {
 
 namespace {
-
-std::wstring Lower(std::wstring text)
-{
-    if (!text.empty())
-        ::CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
-    return text;
-}
 
 // The program a Run value's command starts: the quoted first word, or the whole command when it is not quoted.
 std::wstring ProgramOf(const std::wstring &command)
@@ -24,21 +16,6 @@ std::wstring ProgramOf(const std::wstring &command)
         return command.substr(1, end == std::wstring::npos ? std::wstring::npos : end - 1);
     }
     return command;
-}
-
-// A text value of the open key, or nothing when it is absent or no text.
-std::optional<std::wstring> TextValue(HKEY key, const wchar_t *name)
-{
-    DWORD type = 0;
-    DWORD bytes = 0;
-    if (::RegQueryValueExW(key, name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ))
-        return std::nullopt;
-    std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 1, L'\0');
-    bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-    if (::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE *>(buffer.data()), &bytes) != ERROR_SUCCESS)
-        return std::nullopt;
-    return std::wstring(buffer.data());
 }
 
 } // namespace
@@ -58,17 +35,31 @@ std::wstring RunKeyAutostart::valueName() const
 
 bool RunKeyAutostart::namesThisProgram(const std::wstring &command) const
 {
-    return Lower(ProgramOf(command)) == Lower(m_executable);
+    // paths name the same file whatever their letter case
+    const std::wstring program = ProgramOf(command);
+    return ::CompareStringOrdinal(program.data(), static_cast<int>(program.size()), m_executable.data(),
+                                  static_cast<int>(m_executable.size()), TRUE) == CSTR_EQUAL;
 }
 
 bool RunKeyAutostart::registered() const
 {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(m_root, m_subkey.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return false;
-    const std::optional<std::wstring> command = TextValue(key, valueName().c_str());
-    ::RegCloseKey(key);
+    const std::optional<std::wstring> command = RegistryText(m_root, m_subkey.c_str(), valueName().c_str());
     return command && namesThisProgram(*command);
+}
+
+std::vector<std::wstring> RunKeyAutostart::valuesStartingThisProgram(HKEY key) const
+{
+    std::vector<std::wstring> ours;
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[16384];
+        DWORD length = static_cast<DWORD>(std::size(name));
+        if (::RegEnumValueW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        if (const std::optional<std::wstring> command = RegistryText(key, nullptr, name);
+            command && namesThisProgram(*command))
+            ours.emplace_back(name, length);
+    }
+    return ours;
 }
 
 void RunKeyAutostart::add()
@@ -76,11 +67,19 @@ void RunKeyAutostart::add()
     const std::wstring name = valueName();
     const std::wstring data = L"\"" + m_executable + L"\"";
     HKEY key = nullptr;
-    LSTATUS status = ::RegCreateKeyExW(m_root, m_subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
-                                       nullptr, &key, nullptr);
+    LSTATUS status = ::RegCreateKeyExW(m_root, m_subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                       KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr);
     if (status == ERROR_SUCCESS) {
         status = ::RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE *>(data.c_str()),
                                   static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+        // A value of this program's under the name an earlier version gave it would start it a second time.
+        if (status == ERROR_SUCCESS) {
+            for (const std::wstring &other : valuesStartingThisProgram(key)) {
+                if (::CompareStringOrdinal(other.data(), static_cast<int>(other.size()), name.data(),
+                                           static_cast<int>(name.size()), TRUE) != CSTR_EQUAL)
+                    ::RegDeleteValueW(key, other.c_str());
+            }
+        }
         ::RegCloseKey(key);
     }
     if (status != ERROR_SUCCESS)
@@ -97,17 +96,7 @@ void RunKeyAutostart::remove()
     if (status == ERROR_SUCCESS) {
         // Every value that starts this very program goes, whatever its name (an earlier version named it after
         // another program file of its folder); a value that starts anything else is another program's.
-        std::vector<std::wstring> ours;
-        for (DWORD index = 0;; ++index) {
-            wchar_t name[16384];
-            DWORD length = static_cast<DWORD>(std::size(name));
-            const LSTATUS listed = ::RegEnumValueW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
-            if (listed != ERROR_SUCCESS)
-                break;
-            if (const std::optional<std::wstring> command = TextValue(key, name); command && namesThisProgram(*command))
-                ours.emplace_back(name, length);
-        }
-        for (const std::wstring &name : ours) {
+        for (const std::wstring &name : valuesStartingThisProgram(key)) {
             const LSTATUS deleted = ::RegDeleteValueW(key, name.c_str());
             if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND)
                 status = deleted;

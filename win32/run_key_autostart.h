@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include <optional>
 #include <string>
+#include <vector>
 
 namespace tarnwick::win32 {
 
@@ -27,6 +27,8 @@ public:
 
 private:
     bool namesThisProgram(const std::wstring &command) const;
+    // The names of the open key's values whose command starts this very program.
+    std::vector<std::wstring> valuesStartingThisProgram(HKEY key) const;
 
     std::wstring m_executable;
     HKEY m_root;

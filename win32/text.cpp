@@ -40,4 +40,24 @@ std::string ErrorText(unsigned long code)
     return text.empty() ? "Windows error " + std::to_string(code) : text;
 }
 
+std::optional<std::wstring> RegistryText(HKEY key, const wchar_t *subkey, const wchar_t *name)
+{
+    std::wstring value(64, L'\0');
+    for (;;) {
+        DWORD bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+        const LSTATUS status = ::RegGetValueW(key, subkey, name, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
+                                              nullptr, value.data(), &bytes);
+        if (status == ERROR_MORE_DATA) {
+            value.resize(bytes / sizeof(wchar_t) + 1);
+            continue;
+        }
+        if (status != ERROR_SUCCESS)
+            return std::nullopt;
+        value.resize(bytes / sizeof(wchar_t));
+        while (!value.empty() && value.back() == L'\0')
+            value.pop_back();
+        return value;
+    }
+}
+
 } // namespace tarnwick::win32

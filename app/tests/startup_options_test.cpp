@@ -162,6 +162,9 @@ TEST_F(StartupOptionsTest, StartUpWritesTheEntryAgainWhereItWentMissing)
             ASSERT_EQ(one.prompts.messages.size(), 1u);
             EXPECT_NE(one.prompts.messages[0].find("the autostart folder is read-only"), std::string::npos);
             EXPECT_EQ(one.stored(SettingKey::WindowsStartup), "Off");
+            // as unticking does: the second option goes off with it, so it does not come back ticked
+            EXPECT_FALSE(one.app().startupOptions().check8());
+            EXPECT_EQ(one.stored(SettingKey::Minimized), "Off");
             EXPECT_FALSE(one.app().startsHidden());
         } else {
             EXPECT_TRUE(one.prompts.messages.empty());

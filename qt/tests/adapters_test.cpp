@@ -46,9 +46,8 @@ private Q_SLOTS:
     void theLauncherReportsWhatItCannotStart();
     void theFolderDialogsResult_data();
     void theFolderDialogsResult();
+    void aSecondCopyAsksTheFirstToShowItself_data();
     void aSecondCopyAsksTheFirstToShowItself();
-    void aLeftOverLockDoesNotStopAStart_data();
-    void aLeftOverLockDoesNotStopAStart();
 };
 
 void AdaptersTest::theHistoryModelTakesAPassInOneInsertion()
@@ -333,9 +332,34 @@ void AdaptersTest::theFolderDialogsResult()
     QCOMPARE(FolderFromDialogResult(result), folder);
 }
 
+void AdaptersTest::aSecondCopyAsksTheFirstToShowItself_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("leftOver");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("nothing left over") << QByteArray() << false << false;
+    // left by a copy that died: nothing answers, so the first start runs all the same
+    QTest::newRow("an empty lock") << QByteArray() << true << false;
+    QTest::newRow("a lock with no process number") << QByteArray("garbage\n") << true << false;
+    QTest::newRow("a folder at the lock's path") << QByteArray() << true << true;
+}
+
 void AdaptersTest::aSecondCopyAsksTheFirstToShowItself()
 {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, leftOver);
+    QFETCH(bool, folder);
     QTemporaryDir dir;
+    const QString lock = dir.filePath(u"tarnwick-%1.lock"_s.arg(::getuid()));
+    if (leftOver && folder) {
+        QVERIFY(QDir(dir.path()).mkdir(QFileInfo(lock).fileName()));
+    } else if (leftOver) {
+        QFile file(lock);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        // left a while ago, not being written by a copy that is starting right now
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
     SingleInstance first(dir.path());
     QVERIFY(first.claim());
     QSignalSpy shown(&first, &SingleInstance::showRequested);
@@ -348,39 +372,6 @@ void AdaptersTest::aSecondCopyAsksTheFirstToShowItself()
     QTemporaryDir other;
     SingleInstance elsewhere(other.path());
     QVERIFY(elsewhere.claim());
-}
-
-void AdaptersTest::aLeftOverLockDoesNotStopAStart_data()
-{
-    QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<bool>("folder");
-    QTest::newRow("empty file") << QByteArray() << false;
-    QTest::newRow("no process number") << QByteArray("garbage\n") << false;
-    QTest::newRow("a folder at its path") << QByteArray() << true;
-}
-
-void AdaptersTest::aLeftOverLockDoesNotStopAStart()
-{
-    QFETCH(QByteArray, content);
-    QFETCH(bool, folder);
-    QTemporaryDir dir;
-    const QString lock = dir.filePath(u"tarnwick-%1.lock"_s.arg(::getuid()));
-    if (folder) {
-        QVERIFY(QDir(dir.path()).mkdir(QFileInfo(lock).fileName()));
-    } else {
-        QFile file(lock);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        // left by a copy that died a while ago, not one writing it right now
-        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
-    }
-    // nothing answers: this copy runs, and a later start finds it
-    SingleInstance first(dir.path());
-    QVERIFY(first.claim());
-    QSignalSpy shown(&first, &SingleInstance::showRequested);
-    SingleInstance second(dir.path());
-    QVERIFY(!second.claim());
-    QTRY_COMPARE(shown.count(), 1);
 }
 
 } // namespace tarnwick

@@ -35,13 +35,17 @@ private:
     {
         return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/Quelvane.ini"_s;
     }
-    static void start(QProcess &program)
+    // nohup: started with SIGHUP ignored, as `nohup tarnwick &` does (nohup then runs the program in its place).
+    static void start(QProcess &program, bool nohup = false)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QStringLiteral(TARNWICK_EXECUTABLE), {});
+        if (nohup)
+            program.start(u"nohup"_s, {QStringLiteral(TARNWICK_EXECUTABLE)});
+        else
+            program.start(QStringLiteral(TARNWICK_EXECUTABLE), {});
     }
     // No settings: a first start (an earlier test may have left a folder in the file's place).
     static void clearSettings()
@@ -116,21 +120,28 @@ void ProgramTest::theSessionEndingDuringAStartUpReportEndsIt()
 
 void ProgramTest::theSessionEndingEndsItCleanly_data()
 {
+    QTest::addColumn<bool>("nohup");
     QTest::addColumn<QList<int>>("sent");
-    QTest::newRow("log-out: SIGTERM, then SIGHUP") << QList<int> {SIGTERM, SIGHUP};
-    QTest::newRow("a closed terminal: SIGHUP") << QList<int> {SIGHUP};
+    QTest::newRow("log-out: SIGTERM, then SIGHUP") << false << QList<int> {SIGTERM, SIGHUP};
+    QTest::newRow("a closed terminal: SIGHUP") << false << QList<int> {SIGHUP};
+    QTest::newRow("started with nohup: SIGHUP is ignored, SIGTERM ends it") << true << QList<int> {SIGTERM};
 }
 
 void ProgramTest::theSessionEndingEndsItCleanly()
 {
+    QFETCH(bool, nohup);
     QFETCH(QList<int>, sent);
     clearSettings();
     QProcess program;
-    start(program);
+    start(program, nohup);
     QVERIFY(program.waitForStarted());
     const QString socket = qEnvironmentVariable("XDG_RUNTIME_DIR") + u"/tarnwick-%1.socket"_s.arg(::getuid());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket) && QFile(settingsFile()).size() > 0, 60000);
 
+    if (nohup) {
+        ::kill(static_cast<pid_t>(program.processId()), SIGHUP);
+        QVERIFY2(!program.waitForFinished(2000), "a SIGHUP its starter ignored ended the program");
+    }
     for (const int signal : sent)
         ::kill(static_cast<pid_t>(program.processId()), signal);
     QVERIFY(program.waitForFinished(60000));

@@ -79,7 +79,7 @@ TEST(RegistrySettingsStore, KeepsEveryValueAsTextOfItsOwn)
     EXPECT_EQ(later.read("Folders"), folders);
 }
 
-TEST(RegistrySettingsStore, AKeyDeletedWhileRunningGetsEverySettingBack)
+TEST(RegistrySettingsStore, WhatWasDeletedWhileRunningComesBackAtTheNextWrite)
 {
     TestKey key;
     {
@@ -97,6 +97,14 @@ TEST(RegistrySettingsStore, AKeyDeletedWhileRunningGetsEverySettingBack)
     EXPECT_EQ(key.value(L"Text3").second, L"30");
     EXPECT_EQ(key.value(L"Weekly").second, L"Monday");
     EXPECT_EQ(key.value(L"StartStopState").second, L"On");
+
+    // one value deleted by hand comes back too, and one changed by hand stays as the user made it
+    ASSERT_EQ(::RegDeleteKeyValueW(HKEY_CURRENT_USER, key.path.c_str(), L"Text3"), ERROR_SUCCESS);
+    key.setText(L"Weekly", L"Friday");
+    store.write("Text1", "2");
+    EXPECT_EQ(key.value(L"Text3").second, L"30");
+    EXPECT_EQ(key.value(L"Weekly").second, L"Friday");
+    EXPECT_EQ(key.value(L"Text1").second, L"2");
 }
 
 TEST(RegistrySettingsStore, AValueThatIsNotTextIsReportedAndNeverWrittenOver)
@@ -166,10 +174,15 @@ TEST_F(RunKeyAutostartTest, NeverTouchesAnotherProgramsValue)
     EXPECT_EQ(key.value(L"tarnwick.exe").first, DWORD {0});
     EXPECT_EQ(key.value(L"helper.exe"), std::make_pair(DWORD {REG_SZ}, helper));
 
-    // a value of this program's under the name an earlier version gave it goes too
+    // a value of this program's under the name an earlier version gave it goes too, and is not left beside a new
+    // one when the box is ticked again (the program would start twice)
     key.setText(L"helper.exe", L"\"" + executable + L"\"");
     autostart.remove();
     EXPECT_EQ(key.value(L"helper.exe").first, DWORD {0});
+    key.setText(L"helper.exe", L"\"" + executable + L"\"");
+    autostart.add();
+    EXPECT_EQ(key.value(L"helper.exe").first, DWORD {0});
+    EXPECT_EQ(key.value(L"tarnwick.exe").second, L"\"" + executable + L"\"");
 }
 
 TEST_F(RunKeyAutostartTest, AValueThatStartsAnotherCopyIsNotThisOnesRegistration)
