@@ -3,8 +3,8 @@
 #include "procedure.h"
 #include "window_design.h"
 
-#include "core/history_log.h"
-#include "core/paths.h"
+#include "core/log/history_log.h"
+#include "core/text/paths.h"
 
 namespace tarnwick::app {
 

@@ -3,7 +3,7 @@
 #include "procedure.h"
 #include "toolkit.h"
 
-#include "core/history_log.h"
+#include "core/log/history_log.h"
 
 #include <stdexcept>
 

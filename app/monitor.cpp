@@ -4,7 +4,7 @@
 #include "procedure.h"
 #include "toolkit.h"
 
-#include "core/history_log.h"
+#include "core/log/history_log.h"
 
 #include <exception>
 #include <optional>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/change_journal.h"
-#include "core/date.h"
-#include "core/monitor_pass.h"
+#include "core/journal/change_journal.h"
+#include "core/pass/monitor_pass.h"
+#include "core/text/date.h"
 
 #include <atomic>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "pass_report.h"
 
-#include "core/history_log.h"
+#include "core/log/history_log.h"
 
 namespace tarnwick::app {
 

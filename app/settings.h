@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/date.h"
+#include "core/text/date.h"
 
 #include <optional>
 #include <span>

@@ -14,10 +14,10 @@
 // are (their times set later), and after 1000 files were added the same way, each against the walk; the memory the
 // journal adds to the program and the kernel memory its watches take.
 
-#include "core/change_journal.h"
-#include "core/enumeration.h"
-#include "core/monitor_pass.h"
-#include "core/paths.h"
+#include "core/journal/change_journal.h"
+#include "core/pass/monitor_pass.h"
+#include "core/text/paths.h"
+#include "core/walk/enumeration.h"
 
 #include <algorithm>
 #include <chrono>

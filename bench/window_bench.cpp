@@ -13,7 +13,7 @@
 
 #include "app/application.h"
 #include "app/system_clock.h"
-#include "core/paths.h"
+#include "core/text/paths.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

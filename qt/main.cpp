@@ -12,7 +12,7 @@
 #include "app/application.h"
 #include "app/system_clock.h"
 #include "app/system_random_draw.h"
-#include "core/paths.h"
+#include "core/text/paths.h"
 
 #include <QApplication>
 #include <QDir>

@@ -12,7 +12,7 @@
 #include "app/system_clock.h"
 #include "app/system_random_draw.h"
 #include "app/thread_worker.h"
-#include "core/paths.h"
+#include "core/text/paths.h"
 
 #include <objbase.h>
 #include <ole2.h>

@@ -3,7 +3,7 @@
 #include "app/folder_list.h"
 #include "app/pass_report.h"
 #include "app/procedure.h"
-#include "core/history_log.h"
+#include "core/log/history_log.h"
 
 #include <gtest/gtest.h>
 
