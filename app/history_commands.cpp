@@ -4,6 +4,7 @@
 #include "toolkit.h"
 
 #include "core/log/history_log.h"
+#include "core/os/log_file.h"
 
 #include <stdexcept>
 
@@ -21,15 +22,15 @@ void HistoryCommands::PushButton1_Click()
 {
     Procedure procedure(m_prompts, Form1Location("PushButton1_Click"));
     procedure.step(100, [&] {
-        const LogReading log = ProbeHistoryLog(m_path);
+        const os::LogReading log = ProbeHistoryLog(m_path);
         switch (log.state) {
-        case LogReading::State::Present:
+        case os::LogReading::State::Present:
             m_launcher.openTextFile(m_path);
             break;
-        case LogReading::State::Absent:
+        case os::LogReading::State::Absent:
             m_prompts.message("There isn't a history to view because actions have not been performed yet.");
             break;
-        case LogReading::State::Refused:
+        case os::LogReading::State::Refused:
             throw std::runtime_error(log.error);
         }
     });
@@ -39,10 +40,10 @@ void HistoryCommands::PushButton2_Click()
 {
     Procedure procedure(m_prompts, Form1Location("PushButton2_Click"));
     procedure.step(100, [&] {
-        const LogReading log = ReadHistoryLog(m_path);
-        if (log.state == LogReading::State::Refused)
+        const os::LogReading log = ReadHistoryLog(m_path);
+        if (log.state == os::LogReading::State::Refused)
             throw std::runtime_error(log.error);
-        if (log.state == LogReading::State::Present)
+        if (log.state == os::LogReading::State::Present)
             m_clipboard.setText(log.text);
     });
 }
@@ -56,7 +57,7 @@ void HistoryCommands::PushButton12_Click()
     });
     if (!confirmed)
         return;
-    procedure.step(102, [&] { DeleteFileForced(m_path); });
+    procedure.step(102, [&] { os::DeleteFileForced(m_path); });
     procedure.step(104, [&] { m_view.clearHistory(); });
 }
 

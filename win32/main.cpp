@@ -12,6 +12,7 @@
 #include "app/system_clock.h"
 #include "app/system_random_draw.h"
 #include "app/thread_worker.h"
+#include "core/os/user_folders.h"
 #include "core/text/paths.h"
 
 #include <objbase.h>
@@ -65,7 +66,7 @@ int run(HINSTANCE instance)
             settings,
             UserLocale(),
             ApplicationFolder(),
-            TemporaryFolder(),
+            os::TemporaryFolder(),
             &DesktopFolder,
         });
         window.connectTo(application, &prompts, &tray);

@@ -1,6 +1,7 @@
 // What changed between two snapshots, as each listed folder sees it.
 
-#include "core/pass/monitor_pass.h"
+#include "core/compare/snapshot_compare.h"
+
 #include "core/text/paths.h"
 
 #include <functional>

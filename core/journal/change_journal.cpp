@@ -1,6 +1,6 @@
 #include "core/journal/change_journal.h"
 
-#include "core/journal/journal_pass.h"
+#include "core/snapshot/snapshot.h"
 #include "core/text/paths.h"
 
 #include <algorithm>
@@ -8,6 +8,8 @@
 namespace tarnwick {
 
 namespace {
+
+using os::JournalEvent;
 
 // The directory that holds an entry: the path up to and with its last separator.
 std::string_view directoryOf(std::string_view path)
@@ -21,10 +23,6 @@ std::string_view nameOf(std::string_view path)
     return path.substr(directoryOf(path).size());
 }
 
-// Entry names kept for one directory, and for all: past these the directory is read whole.
-constexpr std::size_t kNamesPerDirectory = 64;
-constexpr std::size_t kNames = 32768;
-
 // The parent of a directory path that ends with a separator.
 std::string_view parentOf(std::string_view directory)
 {
@@ -36,10 +34,37 @@ std::string_view parentOf(std::string_view directory)
 // The number of watches in use is counted again after this long: other programs take and give back theirs.
 constexpr std::chrono::seconds kLimitAge {60};
 
+// What a committed pass's snapshot says of its trees: each directory's top, how many directories each top holds,
+// and how many directories must be read whatever reports say. Parents come before their children.
+struct TreeCounts {
+    std::vector<std::uint32_t> topOf;
+    std::vector<std::uint32_t> directoriesBelow;
+    std::vector<std::uint32_t> tops; // in the order the walk started them
+    std::size_t alwaysRead = 0;
+};
+
+TreeCounts CountTrees(const Snapshot &current)
+{
+    TreeCounts counts;
+    counts.topOf.resize(current.directoryCount());
+    counts.directoriesBelow.assign(current.directoryCount(), 0);
+    for (std::uint32_t d = 0; d < current.directoryCount(); ++d) {
+        if (current.isTop(d))
+            counts.tops.push_back(d);
+        counts.topOf[d] = current.isTop(d) ? d : counts.topOf[current.parent(d)];
+        ++counts.directoriesBelow[counts.topOf[d]];
+        if (current.state(d) != DirectoryState::Recorded ||
+            (current.flags(d) & (Snapshot::kCarried | Snapshot::kVolatile)) != 0)
+            ++counts.alwaysRead;
+    }
+    return counts;
+}
+
 } // namespace
 
-ChangeJournal::ChangeJournal(std::unique_ptr<JournalSource> source)
+ChangeJournal::ChangeJournal(std::unique_ptr<os::JournalSource> source)
     : m_source(std::move(source))
+    , m_watches(*m_source)
 {
     m_source->surroundingsChanged(); // what later passes compare with
     m_reader = std::thread([this] { readLoop(); });
@@ -49,12 +74,12 @@ ChangeJournal::~ChangeJournal()
 {
     close();
     const std::lock_guard lock(m_mutex);
-    dropAll();
+    m_watches.dropAll();
 }
 
 std::shared_ptr<ChangeJournal> ChangeJournal::ForThisSystem()
 {
-    std::unique_ptr<JournalSource> source = SystemJournalSource();
+    std::unique_ptr<os::JournalSource> source = os::SystemJournalSource();
     if (!source)
         return nullptr;
     return std::make_shared<ChangeJournal>(std::move(source));
@@ -78,11 +103,9 @@ void ChangeJournal::close()
 void ChangeJournal::forget()
 {
     const std::lock_guard lock(m_mutex);
-    dropAll();
+    m_watches.dropAll();
     m_roots.clear();
-    m_dirty.clear();
-    m_names = 0;
-    m_arrived.clear();
+    m_changed.clear();
     m_stamp = 0;
     m_listed.clear();
 }
@@ -90,7 +113,7 @@ void ChangeJournal::forget()
 std::size_t ChangeJournal::watchCount() const
 {
     const std::lock_guard lock(m_mutex);
-    return m_pathsOf.size();
+    return m_watches.size();
 }
 
 void ChangeJournal::readLoop()
@@ -125,94 +148,55 @@ void ChangeJournal::take(const JournalEvent &event)
         breakEverything();
         return;
     }
-    const auto found = m_pathsOf.find(event.watch);
-    if (found == m_pathsOf.end())
+    const std::vector<std::string> *paths = m_watches.pathsOf(event.watch);
+    if (paths == nullptr)
         return; // a watch dropped here, or one not yet taken in: its directory is read after this anyway
-    for (const std::string &path : found->second) {
-        switch (event.kind) {
-        case Kind::Entry:
-        case Kind::EntryWritten:
-            markDirty(path, directoryOf(event.name), nameOf(event.name), event.kind == Kind::Entry);
-            break;
-        case Kind::DirectoryArrived:
-            markDirty(path, directoryOf(event.name), nameOf(event.name), true);
-            markArrived(path, event.name);
-            break;
-        case Kind::Self:
-            markDirty(path, {}, {}, true);
-            break;
-        case Kind::SelfDeleted:
-        case Kind::SelfMoved:
-            // below a top, the parent's watch reports it too; a top has no watched parent
-            if (m_roots.contains(path))
-                breakRootsHolding(path);
-            markDirty(parentOf(path), {}, {}, true);
-            break;
-        case Kind::WatchEnded:
-        case Kind::Lost:
-            if (event.kind == Kind::Lost || !m_deleted.contains(event.watch))
-                breakRootsHolding(path);
-            break;
-        }
-    }
-    if (event.kind == Kind::SelfDeleted) {
-        m_deleted.insert(event.watch);
-    } else if (event.kind == Kind::WatchEnded) {
-        // the system dropped it: nothing to remove
-        m_deleted.erase(event.watch);
-        for (const std::string &path : found->second)
-            m_watchOf.erase(path);
-        m_pathsOf.erase(found);
-    }
+    for (const std::string &path : *paths)
+        takeFor(path, event);
+    if (event.kind == Kind::SelfDeleted)
+        m_watches.markDeleted(event.watch);
+    else if (event.kind == Kind::WatchEnded)
+        m_watches.ended(event.watch); // the system dropped it: nothing to give back
 }
 
-std::size_t ChangeJournal::dirtyBound() const
+void ChangeJournal::takeFor(const std::string &path, const JournalEvent &event)
 {
-    return std::max(m_directories, m_watchOf.size()) + 4096;
+    using Kind = JournalEvent::Kind;
+    const std::size_t bound = findingsBound();
+    bool kept = true;
+    switch (event.kind) {
+    case Kind::Entry:
+    case Kind::EntryWritten:
+        kept =
+            m_changed.markChanged(path, directoryOf(event.name), nameOf(event.name), event.kind == Kind::Entry, bound);
+        break;
+    case Kind::DirectoryArrived:
+        kept = m_changed.markChanged(path, directoryOf(event.name), nameOf(event.name), true, bound) &&
+            m_changed.markArrived(path, event.name, bound);
+        break;
+    case Kind::Self:
+        kept = m_changed.markChanged(path, {}, {}, true, bound);
+        break;
+    case Kind::SelfDeleted:
+    case Kind::SelfMoved:
+        // below a top, the parent's watch reports it too; a top has no watched parent
+        if (m_roots.contains(path))
+            breakRootsHolding(path);
+        kept = m_changed.markChanged(parentOf(path), {}, {}, true, bound);
+        break;
+    case Kind::WatchEnded:
+    case Kind::Lost:
+        if (event.kind == Kind::Lost || !m_watches.deleted(event.watch))
+            breakRootsHolding(path);
+        break;
+    }
+    if (!kept)
+        breakEverything(); // more changed than the trees hold: walking them is cheaper than keeping count
 }
 
-void ChangeJournal::markDirty(std::string_view directory, std::string_view below, std::string_view entry, bool listing)
+std::size_t ChangeJournal::findingsBound() const
 {
-    if (directory.empty())
-        return;
-    m_scratch.assign(directory);
-    m_scratch.append(below);
-    auto found = m_dirty.find(m_scratch);
-    if (found == m_dirty.end()) {
-        if (m_dirty.size() >= dirtyBound()) {
-            breakEverything(); // more changed than the trees hold: walking them is cheaper than keeping count
-            return;
-        }
-        found = m_dirty.emplace(m_scratch, ChangedEntries {}).first;
-    }
-    ChangedEntries &changed = found->second;
-    changed.listing = changed.listing || listing;
-    if (changed.all)
-        return;
-    if (entry.empty() || changed.names.size() >= kNamesPerDirectory || m_names >= kNames) {
-        m_names -= changed.names.size();
-        changed.all = true;
-        std::vector<std::string>().swap(changed.names);
-        return;
-    }
-    if (std::find(changed.names.begin(), changed.names.end(), entry) == changed.names.end()) {
-        changed.names.emplace_back(entry);
-        ++m_names;
-    }
-}
-
-void ChangeJournal::markArrived(std::string_view directory, std::string_view name)
-{
-    m_scratch.assign(directory);
-    m_scratch.append(name);
-    m_scratch.push_back(kSeparator);
-    if (m_arrived.contains(m_scratch))
-        return;
-    if (m_arrived.size() >= dirtyBound()) {
-        breakEverything();
-        return;
-    }
-    m_arrived.insert(m_scratch);
+    return std::max(m_directories, m_watches.pathCount()) + 4096;
 }
 
 void ChangeJournal::breakRootsHolding(const std::string &path)
@@ -233,153 +217,83 @@ void ChangeJournal::breakEverything()
         ++root.breaks;
     }
     // every tree walks: what changed where no longer matters
-    std::unordered_map<std::string, ChangedEntries>().swap(m_dirty);
-    std::unordered_set<std::string>().swap(m_arrived);
-    m_names = 0;
+    m_changed.clear();
 }
 
-void ChangeJournal::attach(const std::string &path, int watch)
+std::size_t ChangeJournal::watchLimit(WatchBudget &budget)
 {
-    const auto found = m_watchOf.find(path);
-    if (found != m_watchOf.end()) {
-        if (found->second == watch)
-            return;
-        detach(path); // the path leads to another directory now
-    }
-    m_watchOf.emplace(path, watch);
-    m_pathsOf[watch].push_back(path);
-}
-
-void ChangeJournal::detach(const std::string &path)
-{
-    const auto found = m_watchOf.find(path);
-    if (found == m_watchOf.end())
-        return;
-    const int watch = found->second;
-    m_watchOf.erase(found);
-    const auto paths = m_pathsOf.find(watch);
-    if (paths == m_pathsOf.end())
-        return;
-    std::erase(paths->second, path);
-    if (paths->second.empty()) {
-        m_pathsOf.erase(paths);
-        m_deleted.erase(watch);
-        m_source->unwatch(watch);
-    }
-}
-
-void ChangeJournal::dropAll()
-{
-    for (const auto &[watch, paths] : m_pathsOf)
-        m_source->unwatch(watch);
-    m_pathsOf.clear();
-    m_watchOf.clear();
-    m_deleted.clear();
-}
-
-std::size_t ChangeJournal::watchLimit(bool recount)
-{
+    if (budget.limit)
+        return *budget.limit;
     const auto now = std::chrono::steady_clock::now();
-    if (!m_limitKnown || recount || now - m_limitCounted >= kLimitAge) {
-        m_limit = m_source->watchLimit(m_pathsOf.size());
+    if (!m_limitKnown || budget.recount || now - m_limitCounted >= kLimitAge) {
+        m_limit = m_source->watchLimit(m_watches.size());
         m_limitCounted = now;
         m_limitKnown = true;
     }
+    budget.limit = m_limit;
     return m_limit;
 }
 
-JournalPass::JournalPass(ChangeJournal &journal, const SnapshotStore &store, const std::vector<std::string> &listed,
-                         bool walk)
-    : m_journal(journal)
-    , m_listed(listed)
-    , m_walk(walk)
+ChangeJournal::PassStart ChangeJournal::beginPass(std::uint64_t storeStamp, const std::vector<std::string> &listed,
+                                                  bool walk)
 {
-    const std::lock_guard lock(journal.m_mutex);
-    m_open = !journal.m_closed;
-    if (!m_open)
-        return;
+    PassStart start;
+    const std::lock_guard lock(m_mutex);
+    start.open = !m_closed;
+    if (!start.open)
+        return start;
     // what happened before this moment is queued now: the kernel queues a report before the call returns
-    journal.drain();
-    if (journal.m_source->surroundingsChanged())
-        journal.breakEverything();
-    m_overflowsAtStart = journal.m_overflows;
-    m_stampMatches = store.m_stamp != 0 && store.m_stamp == journal.m_stamp;
-    m_dirty.swap(journal.m_dirty);
-    m_arrived.swap(journal.m_arrived);
-    journal.m_names = 0;
-
-    m_unchanged = !walk && m_stampMatches && journal.m_alwaysRead == 0 && m_dirty.empty() && m_arrived.empty() &&
-        listed == journal.m_listed;
-    for (auto it = journal.m_roots.begin(); m_unchanged && it != journal.m_roots.end(); ++it) {
-        const ChangeJournal::Root &root = it->second;
-        m_unchanged = root.trusted && root.identity && journal.m_source->identify(it->first) == root.identity;
+    drain();
+    if (m_source->surroundingsChanged())
+        breakEverything();
+    start.overflows = m_overflows;
+    start.stampMatches = storeStamp != 0 && storeStamp == m_stamp;
+    start.findings = m_changed.take();
+    start.unchanged = !walk && start.stampMatches && m_alwaysRead == 0 && start.findings.empty() && listed == m_listed;
+    for (auto it = m_roots.begin(); start.unchanged && it != m_roots.end(); ++it) {
+        const Root &root = it->second;
+        start.unchanged = root.trusted && root.identity && m_source->identify(it->first) == root.identity;
     }
+    return start;
 }
 
-JournalPass::~JournalPass()
+void ChangeJournal::startTree(PassTree &tree, const PassStart &pass, bool walk, WatchBudget &budget)
 {
-    if (m_committed || !m_open)
+    const std::lock_guard lock(m_mutex);
+    if (!pass.open || m_closed)
         return;
-    // What this pass took from the journal went with it, and the store stays as it was: nothing is trusted.
-    const std::lock_guard lock(m_journal.m_mutex);
-    m_journal.m_stamp = 0;
-}
-
-std::size_t JournalPass::watchLimit()
-{
-    if (!m_limit)
-        m_limit = m_journal.watchLimit(m_recountLimit);
-    return *m_limit;
-}
-
-std::uint32_t JournalPass::startTree(std::uint32_t top, const std::string &path)
-{
-    Tree tree;
-    tree.path = path;
-    tree.top = top;
-    if (m_open) {
-        const std::lock_guard lock(m_journal.m_mutex);
-        if (!m_journal.m_closed) {
-            ChangeJournal::Root &root = m_journal.m_roots[path];
-            tree.breaksAtStart = root.breaks;
-            const bool same = root.identity && m_journal.m_source->identify(path) == root.identity;
-            if (root.identity && !same) {
-                // the folder watched was renamed or deleted: it is let go at once, so that it can really go
-                m_journal.detach(path);
-                root.identity.reset();
-            }
-            tree.guided =
-                !m_walk && m_stampMatches && root.trusted && same && m_journal.m_overflows == m_overflowsAtStart;
-            tree.watching = true;
-            if (!tree.guided && root.directories > 0) {
-                // a tree that would take more than its share of the watches is walked at every pass, unwatched
-                m_recountLimit = true;
-                const std::size_t mine = root.watched ? root.directories : 0;
-                const std::size_t held = m_journal.m_pathsOf.size();
-                const std::size_t otherTrees = held > mine ? held - mine : 0;
-                tree.watching = otherTrees + root.directories <= watchLimit();
-            }
-        }
+    Root &root = m_roots[tree.path];
+    tree.breaksAtStart = root.breaks;
+    const bool same = root.identity && m_source->identify(tree.path) == root.identity;
+    if (root.identity && !same) {
+        // the folder watched was renamed or deleted: it is let go at once, so that it can really go
+        m_watches.detach(tree.path);
+        root.identity.reset();
     }
-    m_trees.push_back(std::move(tree));
-    return static_cast<std::uint32_t>(m_trees.size() - 1);
+    tree.guided = !walk && pass.stampMatches && root.trusted && same && m_overflows == pass.overflows;
+    tree.watching = true;
+    if (!tree.guided && root.directories > 0) {
+        // a tree that would take more than its share of the watches is walked at every pass, unwatched
+        budget.recount = true;
+        const std::size_t mine = root.watched ? root.directories : 0;
+        const std::size_t held = m_watches.size();
+        const std::size_t otherTrees = held > mine ? held - mine : 0;
+        tree.watching = otherTrees + root.directories <= watchLimit(budget);
+    }
 }
 
-void JournalPass::beforeRead(std::uint32_t number, const std::string &path, bool top)
+void ChangeJournal::watchBeforeRead(PassTree &tree, const std::string &path, bool top, WatchBudget &budget)
 {
-    // called by the reading threads: the lock guards the tree too
-    const std::lock_guard lock(m_journal.m_mutex);
-    Tree &tree = m_trees[number];
+    const std::lock_guard lock(m_mutex);
     if (!tree.watching)
         return;
-    if (m_journal.m_closed) {
+    if (m_closed) {
         tree.watching = false;
         return;
     }
-    JournalSource &source = *m_journal.m_source;
-    if (!top && !source.watchesEachDirectory())
+    if (!top && !m_source->watchesEachDirectory())
         return; // the top's watch covers it
-    if (!m_journal.m_watchOf.contains(path) && m_journal.m_pathsOf.size() >= watchLimit()) {
+    if (!m_watches.watched(path) && m_watches.size() >= watchLimit(budget)) {
         tree.watching = false;
         tree.failed = true;
         return;
@@ -387,94 +301,82 @@ void JournalPass::beforeRead(std::uint32_t number, const std::string &path, bool
     // A top walked in full gets a new watch: a folder deleted while watched may stay, pending, for as long as it is
     // held (Wine tells no one), and the walk that follows covers the moment without one.
     if (top && !tree.guided)
-        m_journal.detach(path);
-    const WatchResult result = source.watch(path, top);
+        m_watches.detach(path);
+    const os::WatchResult result = m_source->watch(path, top);
     if (result.watch >= 0)
-        m_journal.attach(path, result.watch);
+        m_watches.attach(path, result.watch);
     switch (result.status) {
-    case WatchStatus::Watched:
+    case os::WatchStatus::Watched:
         if (top)
             tree.identity = result.identity;
         return;
-    case WatchStatus::Vanished:
+    case os::WatchStatus::Vanished:
         // below the top, the parent's watch reports what became of it
         if (top)
             tree.failed = true;
         return;
-    case WatchStatus::NoRoom:
-    case WatchStatus::Unsupported:
+    case os::WatchStatus::NoRoom:
+    case os::WatchStatus::Unsupported:
         // the user's limit, or a file system that does not report everything: the tree walks unwatched, and
         // gives back what it took
         tree.watching = false;
         tree.failed = true;
         return;
-    case WatchStatus::Failed:
+    case os::WatchStatus::Failed:
         tree.failed = true;
         return;
     }
 }
 
-void JournalPass::walkEverything()
+void ChangeJournal::commitPass(const Snapshot &current, const std::vector<PassTree> &trees, const PassStart &pass,
+                               std::vector<std::string> listed, std::uint64_t stamp)
 {
-    m_walk = true;
-    m_walkRequested = false;
-    m_trees.clear();
-}
-
-void JournalPass::commit(const Snapshot &current, std::uint64_t stamp)
-{
-    if (!m_open)
+    if (!pass.open)
         return;
-    // each directory's top, and the directories below each top; parents come before their children
-    std::vector<std::uint32_t> topOf(current.directoryCount());
-    std::vector<std::uint32_t> directoriesBelow(current.directoryCount(), 0);
-    std::size_t alwaysRead = 0;
-    for (std::uint32_t d = 0; d < current.directoryCount(); ++d) {
-        topOf[d] = current.isTop(d) ? d : topOf[current.parent(d)];
-        ++directoriesBelow[topOf[d]];
-        if (current.state(d) != DirectoryState::Recorded ||
-            (current.flags(d) & (Snapshot::kCarried | Snapshot::kVolatile)) != 0)
-            ++alwaysRead;
-    }
+    const TreeCounts counts = CountTrees(current);
     std::vector<char> keepWatches(current.directoryCount(), 0);
 
-    const std::lock_guard lock(m_journal.m_mutex);
-    if (m_journal.m_closed)
+    const std::lock_guard lock(m_mutex);
+    if (m_closed)
         return;
-    std::unordered_map<std::string, ChangeJournal::Root> roots;
-    for (const Tree &tree : m_trees) {
-        ChangeJournal::Root root = m_journal.m_roots[tree.path];
-        root.trusted = tree.watching && !tree.failed && root.breaks == tree.breaksAtStart &&
-            m_journal.m_overflows == m_overflowsAtStart;
+    std::unordered_map<std::string, Root> roots;
+    for (std::size_t i = 0; i < trees.size() && i < counts.tops.size(); ++i) {
+        const PassTree &tree = trees[i];
+        const std::uint32_t top = counts.tops[i];
+        Root root = m_roots[tree.path];
+        root.trusted =
+            tree.watching && !tree.failed && root.breaks == tree.breaksAtStart && m_overflows == pass.overflows;
         root.watched = tree.watching;
-        root.directories = directoriesBelow[tree.top];
+        root.directories = counts.directoriesBelow[top];
         if (tree.identity)
             root.identity = tree.identity;
         else if (!tree.guided)
             root.identity.reset();
-        keepWatches[tree.top] = tree.watching;
+        keepWatches[top] = tree.watching;
         roots[tree.path] = std::move(root);
     }
-    m_journal.m_roots = std::move(roots);
+    m_roots = std::move(roots);
 
     // The watches of directories no longer listed go, and so do those of trees that walk unwatched and of
     // directories that could not be read (they are read, and watched again, at the next pass).
-    const bool eachDirectory = m_journal.m_source->watchesEachDirectory();
-    std::vector<std::string> unneeded;
-    for (const auto &[path, watch] : m_journal.m_watchOf) {
+    const bool eachDirectory = m_source->watchesEachDirectory();
+    for (const std::string &path : m_watches.paths()) {
         const std::uint32_t d = current.find(path);
-        if (d == Snapshot::kNone || (!eachDirectory && !current.isTop(d)) || !keepWatches[topOf[d]] ||
+        if (d == Snapshot::kNone || (!eachDirectory && !current.isTop(d)) || !keepWatches[counts.topOf[d]] ||
             current.state(d) != DirectoryState::Recorded || (current.flags(d) & Snapshot::kCarried) != 0)
-            unneeded.push_back(path);
+            m_watches.detach(path);
     }
-    for (const std::string &path : unneeded)
-        m_journal.detach(path);
 
-    m_journal.m_directories = current.directoryCount();
-    m_journal.m_alwaysRead = alwaysRead;
-    m_journal.m_listed = std::move(m_listed);
-    m_journal.m_stamp = stamp;
-    m_committed = true;
+    m_directories = current.directoryCount();
+    m_alwaysRead = counts.alwaysRead;
+    m_listed = std::move(listed);
+    m_stamp = stamp;
+}
+
+void ChangeJournal::abandonPass()
+{
+    const std::lock_guard lock(m_mutex);
+    m_stamp = 0;
 }
 
 } // namespace tarnwick

@@ -1,6 +1,5 @@
 #include "core/log/history_log.h"
 
-#include "core/os/platform.h"
 #include "core/text/paths.h"
 
 namespace tarnwick {
@@ -55,24 +54,24 @@ std::string HistoryLine(std::string_view timeText, ChangeKind kind, std::string_
 {
     const std::string_view action = ActionText(kind);
     std::string line;
-    line.reserve(timeText.size() + action.size() + path.size() + 2 + kLineEnd.size());
+    line.reserve(timeText.size() + action.size() + path.size() + 2 + os::kLineEnd.size());
     line.append(timeText);
     line.push_back(' ');
     line.append(action);
     line.push_back(' ');
     line.append(path);
-    line.append(kLineEnd);
+    line.append(os::kLineEnd);
     return line;
 }
 
-LogReading ProbeHistoryLog(const std::string &path)
+os::LogReading ProbeHistoryLog(const std::string &path)
 {
-    return platform::ReadLogFile(path, false);
+    return os::ReadLogFile(path, false);
 }
 
-LogReading ReadHistoryLog(const std::string &path)
+os::LogReading ReadHistoryLog(const std::string &path)
 {
-    return platform::ReadLogFile(path, true);
+    return os::ReadLogFile(path, true);
 }
 
 } // namespace tarnwick

@@ -1,21 +1,57 @@
 #include "core/pass/monitor_pass.h"
 
+#include "core/compare/snapshot_compare.h"
 #include "core/journal/journal_pass.h"
-#include "core/os/platform.h"
+#include "core/os/memory.h"
+#include "core/text/paths.h"
+
+#include <optional>
+#include <unordered_set>
 
 namespace tarnwick {
 
-std::string_view ActionText(ChangeKind kind)
+namespace {
+
+// Which pass left a store: unique in the process, never 0.
+std::uint64_t NextStamp()
 {
-    switch (kind) {
-    case ChangeKind::Added:
-        return "Added file";
-    case ChangeKind::Removed:
-        return "Removed file";
-    case ChangeKind::Modified:
-        return "Modified file";
+    static std::atomic<std::uint64_t> last {0};
+    return ++last;
+}
+
+bool Cancelled(const std::atomic<bool> *cancel)
+{
+    return cancel != nullptr && cancel->load();
+}
+
+// The listed trees as they are now, guided by the journal's pass where there is one. A linked file met where the
+// journal's reports may not tell everything makes the pass walk everything instead.
+std::optional<Snapshot> Record(const std::vector<std::string> &listed, const Snapshot &previous,
+                               std::vector<PassFailure> &failures, const std::atomic<bool> *cancel,
+                               JournalPass *journal)
+{
+    std::optional<Snapshot> current = RecordSnapshot(listed, previous, failures, cancel, journal);
+    if (current && journal != nullptr && journal->walkRequested()) {
+        journal->walkEverything();
+        failures.clear();
+        current = RecordSnapshot(listed, previous, failures, cancel, journal);
     }
-    return {};
+    return current;
+}
+
+} // namespace
+
+std::vector<std::string> ListedFolders(const std::vector<std::string> &folders)
+{
+    std::vector<std::string> listed;
+    listed.reserve(folders.size());
+    std::unordered_set<std::string> seen;
+    for (const std::string &folder : folders) {
+        std::string normalized = WithTrailingSeparator(folder);
+        if (seen.insert(normalized).second)
+            listed.push_back(std::move(normalized));
+    }
+    return listed;
 }
 
 struct PassRunner {
@@ -28,7 +64,7 @@ struct PassRunner {
         PassResult result;
         std::optional<JournalPass> journal;
         if (options.journal != nullptr) {
-            journal.emplace(*options.journal, store, listed, options.walk);
+            journal.emplace(*options.journal, store.m_stamp, listed, options.walk);
             if (journal->unchanged()) {
                 journal->keep();
                 result.filesSeen = store.m_snapshot.fileCount();
@@ -36,41 +72,30 @@ struct PassRunner {
             }
         }
         JournalPass *guide = journal ? &*journal : nullptr;
-        std::optional<Snapshot> current = RecordSnapshot(listed, store.m_snapshot, result.failures, cancel, guide);
-        if (current && guide != nullptr && guide->walkRequested()) {
-            guide->walkEverything();
-            result.failures.clear();
-            current = RecordSnapshot(listed, store.m_snapshot, result.failures, cancel, guide);
-        }
+        std::optional<Snapshot> current = Record(listed, store.m_snapshot, result.failures, cancel, guide);
         if (current) {
             result.changes = CompareSnapshots(store.m_snapshot, *current, listed);
             result.filesSeen = current->fileCount();
         }
-        if (!current || (cancel != nullptr && cancel->load()))
+        if (!current || Cancelled(cancel))
             return PassResult {{}, {}, true, 0};
-        const std::uint64_t stamp = nextStamp();
-        if (guide != nullptr)
-            guide->commit(*current, stamp);
+        commit(store, current, guide);
+        return result;
+    }
+
+    // The store takes the new snapshot, and the journal learns which store its findings now describe.
+    static void commit(SnapshotStore &store, std::optional<Snapshot> &current, JournalPass *journal)
+    {
+        const std::uint64_t stamp = NextStamp();
+        if (journal != nullptr)
+            journal->commit(*current, stamp);
         // swapped, not moved: a moved-to string keeps its old buffer when the new text is short
         std::swap(store.m_snapshot, *current);
         store.m_stamp = stamp;
         current.reset();
-        platform::ReleaseFreedMemory();
-        return result;
-    }
-
-    static std::uint64_t nextStamp()
-    {
-        static std::atomic<std::uint64_t> last {0};
-        return ++last;
+        os::ReleaseFreedMemory();
     }
 };
-
-PassResult RunMonitorPass(const std::vector<std::string> &folders, SnapshotStore &store,
-                          const std::atomic<bool> *cancel)
-{
-    return PassRunner::run(folders, store, cancel, PassOptions {});
-}
 
 PassResult RunMonitorPass(const std::vector<std::string> &folders, SnapshotStore &store,
                           const std::atomic<bool> *cancel, const PassOptions &options)

@@ -1,34 +1,16 @@
 #pragma once
 
+#include "core/compare/change.h"
 #include "core/snapshot/snapshot.h"
+#include "core/walk/snapshot_walk.h"
 
 #include <atomic>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace tarnwick {
 
 class ChangeJournal;
-class JournalPass;
-
-enum class ChangeKind { Added, Removed, Modified };
-
-// "Added file", "Removed file" or "Modified file".
-std::string_view ActionText(ChangeKind kind);
-
-struct Change {
-    ChangeKind kind;
-    std::string path; // as ShownPath shows it
-
-    bool operator==(const Change &) const = default;
-};
-
-struct PassFailure {
-    std::string folder; // as ShownPath shows it
-    std::string description;
-};
 
 struct PassResult {
     // Folders in list order; within a folder additions in new order, removals in previous order,
@@ -49,7 +31,6 @@ public:
 
 private:
     friend struct PassRunner;
-    friend class JournalPass;
     Snapshot m_snapshot;
     std::uint64_t m_stamp = 0; // which pass left it, unique in the process; 0 for none
 };
@@ -70,24 +51,11 @@ struct PassOptions {
 // all its files added. A listed folder that is missing keeps its snapshot. A directory that exists but cannot be
 // read keeps what the previous pass recorded below it, so its files do not look removed. Afterwards the store
 // holds only what the listed folders need. A pass that is cancelled, or that throws, leaves the store as it was.
+// Guided by a change journal where options give one, it reports exactly what the walk would.
 PassResult RunMonitorPass(const std::vector<std::string> &folders, SnapshotStore &store,
-                          const std::atomic<bool> *cancel = nullptr);
-// The same, guided by a change journal where one is given: it reports exactly what the walk would.
-PassResult RunMonitorPass(const std::vector<std::string> &folders, SnapshotStore &store,
-                          const std::atomic<bool> *cancel, const PassOptions &options);
+                          const std::atomic<bool> *cancel = nullptr, const PassOptions &options = {});
 
 // The listed folders each with a separator at the end, duplicates dropped, in list order.
 std::vector<std::string> ListedFolders(const std::vector<std::string> &folders);
-
-// Records the trees below the listed folders (as ListedFolders gives them) in one walk, reading each directory
-// once. What cannot be read is taken over from previous. Failures to read are appended to failures. Nothing when
-// cancelled (checked between directories).
-std::optional<Snapshot> RecordSnapshot(const std::vector<std::string> &folders, const Snapshot &previous,
-                                       std::vector<PassFailure> &failures, const std::atomic<bool> *cancel);
-
-// What changed between two snapshots, as seen from each listed folder (as ListedFolders gives them), in report
-// order. Each directory is compared once, however many listed folders hold it.
-std::vector<Change> CompareSnapshots(const Snapshot &previous, const Snapshot &current,
-                                     const std::vector<std::string> &folders);
 
 } // namespace tarnwick

@@ -1,7 +1,5 @@
 #include "core/text/date.h"
 
-#include "core/os/platform.h"
-
 #include <cctype>
 #include <cmath>
 #include <ctime>
@@ -465,8 +463,11 @@ DateParts PartsFromDate(Date date)
 
 Date FileTimeToDate(FileTime time)
 {
-    DateParts parts;
-    return platform::LocalTime(time, parts) ? DateFromParts(parts) : 0;
+    std::tm local {};
+    if (!os::LocalTime(time, local))
+        return 0;
+    return DateFromParts(
+        {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec});
 }
 
 Date CurrentDate()

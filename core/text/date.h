@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/os/file_time.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,9 +12,7 @@ namespace tarnwick {
 // A local date and time as days since 30 December 1899 00:00:00, the fraction being the time of day.
 using Date = double;
 
-// A file's last-write time: whole seconds since 1 January 1970 00:00:00 UTC. Fractions of a second are
-// dropped where the time is read, so two writes within one second count as one time.
-using FileTime = std::int64_t;
+using os::FileTime;
 
 struct DateParts {
     int year = 1899;

@@ -1,7 +1,5 @@
 #include "core/walk/directory_reader.h"
 
-#include "core/os/platform.h"
-
 #include <algorithm>
 #include <system_error>
 
@@ -19,7 +17,7 @@ unsigned workerCount()
 
 } // namespace
 
-DirectoryReader::DirectoryReader(std::vector<ReadRequest> requests, const ReadOptions &options,
+DirectoryReader::DirectoryReader(std::vector<ReadRequest> requests, const os::ReadOptions &options,
                                  const std::atomic<bool> *cancel, BeforeRead beforeRead)
     : m_requests(std::move(requests))
     , m_options(options)
@@ -73,7 +71,7 @@ void DirectoryReader::read(std::size_t index, std::unique_lock<std::mutex> &lock
         const ReadRequest &request = m_requests[index];
         if (request.watch && m_beforeRead)
             m_beforeRead(request);
-        slot.contents = platform::ReadDirectory(request.path, m_options, request.followLink, request.hint);
+        slot.contents = os::ReadDirectory(request.path, m_options, request.followLink, request.known);
     } catch (...) {
         slot.failure = std::current_exception();
     }
@@ -95,7 +93,7 @@ void DirectoryReader::helperLoop()
     }
 }
 
-std::optional<DirectoryContents> DirectoryReader::next()
+std::optional<os::DirectoryContents> DirectoryReader::next()
 {
     std::unique_lock lock(m_mutex);
     const std::size_t index = m_taken;

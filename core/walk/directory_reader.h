@@ -2,8 +2,7 @@
 
 // Reading many directories at once, internal to core.
 
-#include "core/walk/enumeration.h"
-#include "core/walk/read_hint.h"
+#include "core/os/directory_listing.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -21,7 +20,7 @@ namespace tarnwick {
 struct ReadRequest {
     std::string path; // ending with a separator
     bool followLink = false; // whether the directory itself may be reached through a symbolic link
-    ReadHint *hint = nullptr; // where unchanged files' times come from; owned by the caller
+    os::KnownTimes *known = nullptr; // where unchanged files' times come from; owned by the caller
     bool watch = false; // the reader's beforeRead is called for it first
     std::uint32_t tree = 0; // for beforeRead
 };
@@ -34,18 +33,18 @@ class DirectoryReader
 public:
     // beforeRead: called for each request marked watch, on the thread that reads it, just before it is read.
     using BeforeRead = std::function<void(const ReadRequest &)>;
-    DirectoryReader(std::vector<ReadRequest> requests, const ReadOptions &options, const std::atomic<bool> *cancel,
+    DirectoryReader(std::vector<ReadRequest> requests, const os::ReadOptions &options, const std::atomic<bool> *cancel,
                     BeforeRead beforeRead = {});
     ~DirectoryReader();
     DirectoryReader(const DirectoryReader &) = delete;
     DirectoryReader &operator=(const DirectoryReader &) = delete;
 
     // The listing of the next request; nothing once cancelled. A read that threw (out of memory) throws here.
-    std::optional<DirectoryContents> next();
+    std::optional<os::DirectoryContents> next();
 
 private:
     struct Slot {
-        DirectoryContents contents;
+        os::DirectoryContents contents;
         std::exception_ptr failure;
         bool ready = false;
     };
@@ -58,7 +57,7 @@ private:
     void stop();
 
     const std::vector<ReadRequest> m_requests;
-    const ReadOptions m_options;
+    const os::ReadOptions m_options;
     const std::atomic<bool> *m_cancel;
     const BeforeRead m_beforeRead;
     std::vector<Slot> m_slots;

@@ -3,6 +3,7 @@
 // What a pass knows of a directory it reads again because the change journal named some of its entries. Internal
 // to core.
 
+#include "core/os/directory_listing.h"
 #include "core/snapshot/snapshot.h"
 
 #include <cstdint>
@@ -16,13 +17,13 @@ namespace tarnwick {
 
 // The directory's files as the previous pass recorded them, and the entries that reports named since: a file not
 // named kept its time, so it need not be examined again. Used by one reading thread.
-class ReadHint
+class ReadHint final : public os::KnownTimes
 {
 public:
     ReadHint(const Snapshot &previous, std::uint32_t directory, const std::vector<std::string> &changed);
 
     // The time recorded for a file that no report named since; nothing for any other name.
-    std::optional<FileTime> unchangedTime(std::string_view name);
+    std::optional<FileTime> unchangedTime(std::string_view name) override;
 
 private:
     std::uint32_t lookUp(std::string_view name);

@@ -2,6 +2,7 @@
 // allocation functions so that a test can make the nth allocation from a given moment fail.
 
 #include "core/journal/change_journal.h"
+#include "core/os/journal_source.h"
 #include "core/pass/monitor_pass.h"
 #include "core/tests/support/print_change.h"
 #include "core/tests/support/temp_tree.h"
@@ -94,7 +95,7 @@ TEST(FailingPass, LeavesTheStoreAsItWasAtWhicheverAllocationItFails)
 // it then trusts nothing either.)
 TEST(FailingPass, WithTheJournalTheNextPassReportsWhatAFailedOneMissed)
 {
-    ChangeJournal journal(SystemJournalSource());
+    ChangeJournal journal(os::SystemJournalSource());
     long failAt = 0;
     for (;; ++failAt) {
         TempTree tree;

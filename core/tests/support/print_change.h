@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/pass/monitor_pass.h"
+#include "core/compare/change.h"
 
 #include <ostream>
 

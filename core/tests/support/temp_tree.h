@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/os/user_folders.h"
 #include "core/text/date.h"
 #include "core/text/paths.h"
 
@@ -74,7 +75,7 @@ public:
     TempTree()
     {
         std::random_device device;
-        const auto base = PathOf(TemporaryFolder());
+        const auto base = PathOf(os::TemporaryFolder());
         for (;;) {
             m_root = base / ("tree-" + std::to_string(device()));
             if (std::filesystem::create_directories(m_root))

@@ -1,8 +1,8 @@
 // The change journal's source on Linux: one inotify watch per directory.
 
-#include "core/journal/journal_source.h"
+#include "core/os/journal_source.h"
 
-#ifdef __linux__
+#include "core/os/handles_posix.h"
 
 #include <cerrno>
 #include <cstring>
@@ -19,7 +19,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-namespace tarnwick {
+namespace tarnwick::os {
 
 namespace {
 
@@ -99,27 +99,27 @@ long readNumber(const char *path)
 std::size_t countUserWatches()
 {
     const uid_t user = ::geteuid();
-    DIR *proc = ::opendir("/proc");
-    if (proc == nullptr)
+    const DirectoryStream proc(::opendir("/proc"));
+    if (!proc.valid())
         return 0;
     std::size_t count = 0;
     std::string line;
-    while (const dirent *process = ::readdir(proc)) {
+    while (const dirent *process = ::readdir(proc.get())) {
         if (process->d_name[0] < '0' || process->d_name[0] > '9')
             continue;
         struct stat owner {
         };
-        if (::fstatat(::dirfd(proc), process->d_name, &owner, 0) != 0 || owner.st_uid != user)
+        if (::fstatat(::dirfd(proc.get()), process->d_name, &owner, 0) != 0 || owner.st_uid != user)
             continue;
         const std::string base = std::string("/proc/") + process->d_name;
-        DIR *fds = ::opendir((base + "/fd").c_str());
-        if (fds == nullptr)
+        const DirectoryStream fds(::opendir((base + "/fd").c_str()));
+        if (!fds.valid())
             continue;
-        while (const dirent *fd = ::readdir(fds)) {
+        while (const dirent *fd = ::readdir(fds.get())) {
             if (fd->d_name[0] == '.')
                 continue;
             char target[64];
-            const ssize_t length = ::readlinkat(::dirfd(fds), fd->d_name, target, sizeof target - 1);
+            const ssize_t length = ::readlinkat(::dirfd(fds.get()), fd->d_name, target, sizeof target - 1);
             if (length <= 0 || std::string_view(target, static_cast<std::size_t>(length)) != "anon_inode:inotify")
                 continue;
             std::ifstream info(base + "/fdinfo/" + fd->d_name);
@@ -127,27 +127,18 @@ std::size_t countUserWatches()
                 if (line.starts_with("inotify wd:"))
                     ++count;
         }
-        ::closedir(fds);
     }
-    ::closedir(proc);
     return count;
 }
 
 class InotifySource final : public JournalSource
 {
 public:
-    InotifySource(int inotify, int wake)
-        : m_inotify(inotify)
-        , m_wake(wake)
+    InotifySource(FileDescriptor inotify, FileDescriptor wake)
+        : m_inotify(std::move(inotify))
+        , m_wake(std::move(wake))
     {
     }
-    ~InotifySource() override
-    {
-        ::close(m_inotify);
-        ::close(m_wake);
-    }
-    InotifySource(const InotifySource &) = delete;
-    InotifySource &operator=(const InotifySource &) = delete;
 
     bool watchesEachDirectory() const override { return true; }
 
@@ -173,7 +164,7 @@ public:
         std::optional<FileIdentity> before;
         if (top)
             before = identityOf(name.c_str());
-        result.watch = ::inotify_add_watch(m_inotify, name.c_str(), top ? kMask : kMask | IN_DONT_FOLLOW);
+        result.watch = ::inotify_add_watch(m_inotify.get(), name.c_str(), top ? kMask : kMask | IN_DONT_FOLLOW);
         if (result.watch < 0) {
             result.status = statusOf(errno);
             return result;
@@ -189,7 +180,7 @@ public:
         return result;
     }
 
-    void unwatch(int watch) override { ::inotify_rm_watch(m_inotify, watch); }
+    void unwatch(int watch) override { ::inotify_rm_watch(m_inotify.get(), watch); }
 
     std::optional<FileIdentity> identify(const std::string &path) override { return identityOf(path.c_str()); }
 
@@ -222,7 +213,7 @@ public:
     {
         alignas(inotify_event) char buffer[65536];
         for (;;) {
-            const ssize_t got = ::read(m_inotify, buffer, sizeof buffer);
+            const ssize_t got = ::read(m_inotify.get(), buffer, sizeof buffer);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
@@ -237,7 +228,7 @@ public:
 
     bool wait() override
     {
-        pollfd fds[2] = {{m_inotify, POLLIN, 0}, {m_wake, POLLIN, 0}};
+        pollfd fds[2] = {{m_inotify.get(), POLLIN, 0}, {m_wake.get(), POLLIN, 0}};
         for (;;) {
             if (::poll(fds, 2, -1) >= 0)
                 break;
@@ -250,7 +241,7 @@ public:
     void interrupt() override
     {
         const std::uint64_t one = 1;
-        const ssize_t ignored = ::write(m_wake, &one, sizeof one);
+        const ssize_t ignored = ::write(m_wake.get(), &one, sizeof one);
         (void)ignored;
     }
 
@@ -288,8 +279,8 @@ private:
         events.push_back({kind, event.wd, std::string(event.name)});
     }
 
-    int m_inotify;
-    int m_wake;
+    FileDescriptor m_inotify;
+    FileDescriptor m_wake;
     std::string m_mounts;
     bool m_mountsKnown = false;
 };
@@ -298,28 +289,11 @@ private:
 
 std::unique_ptr<JournalSource> SystemJournalSource()
 {
-    const int inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (inotify < 0)
+    FileDescriptor inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    FileDescriptor wake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    if (!inotify.valid() || !wake.valid())
         return nullptr;
-    const int wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wake < 0) {
-        ::close(inotify);
-        return nullptr;
-    }
-    return std::make_unique<InotifySource>(inotify, wake);
+    return std::make_unique<InotifySource>(std::move(inotify), std::move(wake));
 }
 
-} // namespace tarnwick
-
-#else
-
-namespace tarnwick {
-
-std::unique_ptr<JournalSource> SystemJournalSource()
-{
-    return nullptr;
-}
-
-} // namespace tarnwick
-
-#endif
+} // namespace tarnwick::os

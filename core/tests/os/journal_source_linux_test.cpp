@@ -3,6 +3,7 @@
 // walk does; which directories a guided pass opens, as the kernel tells.
 
 #include "core/journal/change_journal.h"
+#include "core/os/journal_source.h"
 #include "core/pass/monitor_pass.h"
 #include "core/tests/support/print_change.h"
 #include "core/tests/support/temp_tree.h"
@@ -26,6 +27,11 @@
 namespace tarnwick {
 namespace {
 
+using os::FileIdentity;
+using os::JournalEvent;
+using os::JournalSource;
+using os::WatchResult;
+using os::WatchStatus;
 using testing::PathOf;
 using testing::TempTree;
 using testing::TextOf;
@@ -391,7 +397,7 @@ private:
 std::string compareWithWalks(std::uint32_t firstSeed, int rounds, std::size_t &directoriesTakenOver, bool locks = false)
 {
     // one journal for every round, as the program keeps one: closing one waits for the kernel
-    ChangeJournal journal(SystemJournalSource());
+    ChangeJournal journal(os::SystemJournalSource());
     for (int round = 0; round < rounds; ++round) {
         const std::uint32_t seed = firstSeed + static_cast<std::uint32_t>(round);
         TempTree tree;
@@ -513,7 +519,7 @@ class JournalPasses : public ::testing::Test
 protected:
     void SetUp() override
     {
-        auto source = std::make_unique<FaultySource>(SystemJournalSource());
+        auto source = std::make_unique<FaultySource>(os::SystemJournalSource());
         faults = source.get();
         journal = std::make_unique<ChangeJournal>(std::move(source));
         tree.writeFile("w/a.txt", T);

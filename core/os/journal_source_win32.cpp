@@ -1,17 +1,14 @@
 // The change journal's source on Windows: one ReadDirectoryChangesW per top of the listed trees, recursive.
 
-#include "core/journal/journal_source.h"
-#include "core/os/platform.h"
+#include "core/os/journal_source.h"
+
+#include "core/os/handles_win32.h"
+#include "core/os/wide_text.h"
 
 #include <memory>
 #include <unordered_map>
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
-namespace tarnwick {
+namespace tarnwick::os {
 
 namespace {
 
@@ -21,33 +18,6 @@ constexpr DWORD kFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_
 
 // 64 KiB, the most a call may ask for over a network, and plenty between two reads on a local disk.
 constexpr DWORD kBufferBytes = 64 * 1024;
-
-class Handle
-{
-public:
-    explicit Handle(HANDLE handle = nullptr)
-        : m_handle(handle)
-    {
-    }
-    ~Handle()
-    {
-        if (m_handle != nullptr && m_handle != INVALID_HANDLE_VALUE)
-            ::CloseHandle(m_handle);
-    }
-    Handle(const Handle &) = delete;
-    Handle &operator=(const Handle &) = delete;
-    HANDLE get() const { return m_handle; }
-    bool valid() const { return m_handle != nullptr && m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE release()
-    {
-        const HANDLE handle = m_handle;
-        m_handle = nullptr;
-        return handle;
-    }
-
-private:
-    HANDLE m_handle;
-};
 
 std::optional<FileIdentity> identityOf(HANDLE handle)
 {
@@ -93,17 +63,15 @@ bool reportsEveryChange(const std::wstring &path)
 class DirectoryChangesSource final : public JournalSource
 {
 public:
-    DirectoryChangesSource(HANDLE completed, HANDLE wake)
-        : m_completed(completed)
-        , m_wake(wake)
+    DirectoryChangesSource(KernelHandle completed, KernelHandle wake)
+        : m_completed(std::move(completed))
+        , m_wake(std::move(wake))
     {
     }
     ~DirectoryChangesSource() override
     {
         for (auto &[id, watch] : m_watches)
             stop(*watch);
-        ::CloseHandle(m_completed);
-        ::CloseHandle(m_wake);
     }
     DirectoryChangesSource(const DirectoryChangesSource &) = delete;
     DirectoryChangesSource &operator=(const DirectoryChangesSource &) = delete;
@@ -117,8 +85,8 @@ public:
             result.status = WatchStatus::Watched; // the top's watch covers it
             return result;
         }
-        const std::wstring wide = platform::Win32Path(path);
-        Handle opened(openDirectory(wide, FILE_LIST_DIRECTORY, FILE_FLAG_OVERLAPPED));
+        const std::wstring wide = Win32Path(path);
+        KernelHandle opened(openDirectory(wide, FILE_LIST_DIRECTORY, FILE_FLAG_OVERLAPPED));
         if (!opened.valid()) {
             const DWORD error = ::GetLastError();
             result.status = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY
@@ -149,7 +117,7 @@ public:
         watch->path = wide;
         watch->identity = *identity;
         watch->buffer.resize(kBufferBytes / sizeof(DWORD));
-        watch->overlapped.hEvent = m_completed;
+        watch->overlapped.hEvent = m_completed.get();
         if (!issue(*watch)) {
             stop(*watch);
             result.status = WatchStatus::Failed;
@@ -173,7 +141,7 @@ public:
     std::optional<FileIdentity> identify(const std::string &path) override
     {
         // a folder being deleted cannot be opened any more
-        const Handle directory(openDirectory(platform::Win32Path(path), FILE_READ_ATTRIBUTES, 0));
+        const KernelHandle directory(openDirectory(Win32Path(path), FILE_READ_ATTRIBUTES, 0));
         if (!directory.valid())
             return std::nullopt;
         return identityOf(directory.get());
@@ -187,7 +155,7 @@ public:
     {
         // The event is shared by every watch and reset by each new call: scan until a whole round finds nothing,
         // so that a completion between two calls is not left waiting for the next one.
-        ::ResetEvent(m_completed);
+        ::ResetEvent(m_completed.get());
         for (bool any = true; any;) {
             any = false;
             for (auto it = m_watches.begin(); it != m_watches.end();) {
@@ -212,12 +180,12 @@ public:
 
     bool wait() override
     {
-        const HANDLE handles[2] = {m_wake, m_completed};
+        const HANDLE handles[2] = {m_wake.get(), m_completed.get()};
         const DWORD got = ::WaitForMultipleObjects(2, handles, FALSE, INFINITE);
         return got == WAIT_OBJECT_0 + 1;
     }
 
-    void interrupt() override { ::SetEvent(m_wake); }
+    void interrupt() override { ::SetEvent(m_wake.get()); }
 
 private:
     struct Watch {
@@ -288,7 +256,7 @@ private:
                 // a folder's own times change with its entries, which report for themselves
                 if (!(folder && record->Action == FILE_ACTION_MODIFIED))
                     events.push_back(
-                        {folder && arrived ? Kind::DirectoryArrived : Kind::Entry, id, platform::Wtf8FromWide(name)});
+                        {folder && arrived ? Kind::DirectoryArrived : Kind::Entry, id, Wtf8FromWide(name)});
             }
             if (record->NextEntryOffset == 0)
                 break;
@@ -331,8 +299,8 @@ private:
         return true;
     }
 
-    HANDLE m_completed; // set by the system when a call completes; shared by every watch
-    HANDLE m_wake;
+    KernelHandle m_completed; // set by the system when a call completes; shared by every watch
+    KernelHandle m_wake;
     std::unordered_map<int, std::unique_ptr<Watch>> m_watches;
     int m_nextId = 0;
 };
@@ -341,16 +309,11 @@ private:
 
 std::unique_ptr<JournalSource> SystemJournalSource()
 {
-    const HANDLE completed = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    const HANDLE wake = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (completed == nullptr || wake == nullptr) {
-        if (completed != nullptr)
-            ::CloseHandle(completed);
-        if (wake != nullptr)
-            ::CloseHandle(wake);
+    KernelHandle completed(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    KernelHandle wake(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!completed.valid() || !wake.valid())
         return nullptr;
-    }
-    return std::make_unique<DirectoryChangesSource>(completed, wake);
+    return std::make_unique<DirectoryChangesSource>(std::move(completed), std::move(wake));
 }
 
-} // namespace tarnwick
+} // namespace tarnwick::os

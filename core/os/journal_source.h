@@ -1,7 +1,7 @@
 #pragma once
 
 // The operating system's side of the change journal: it adds and drops watches and translates what they report.
-// The journal (change_journal.h) decides what the reports mean; a source only translates. Tests wrap a source to
+// The journal (core/journal/) decides what the reports mean; a source only translates. Tests wrap a source to
 // inject faults.
 
 #include <cstddef>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace tarnwick {
+namespace tarnwick::os {
 
 // One report of a watch, in the journal's terms.
 struct JournalEvent {
@@ -85,7 +85,7 @@ public:
 };
 
 // inotify on Linux, ReadDirectoryChangesW on Windows; nothing where the system has no journal or it cannot be
-// opened (then passes walk, as without one).
+// opened (then passes walk, as without one). The build picks journal_source_linux.cpp, _win32.cpp or _none.cpp.
 std::unique_ptr<JournalSource> SystemJournalSource();
 
-} // namespace tarnwick
+} // namespace tarnwick::os
