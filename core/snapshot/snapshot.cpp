@@ -72,15 +72,7 @@ bool Snapshot::hasPath(std::uint32_t d, std::string_view path) const
 template<typename Match>
 std::uint32_t Snapshot::probe(std::uint64_t hash, Match &&match) const
 {
-    if (m_index.empty())
-        return kNone;
-    const std::size_t mask = m_index.size() - 1;
-    for (std::size_t slot = mix(hash) & mask; m_index[slot] != 0; slot = (slot + 1) & mask) {
-        const std::uint32_t d = m_index[slot] - 1;
-        if (m_directories[d].hash == hash && match(d))
-            return d;
-    }
-    return kNone;
+    return m_index.find(mix(hash), [&](std::uint32_t d) { return m_directories[d].hash == hash && match(d); });
 }
 
 std::uint32_t Snapshot::find(std::string_view path) const
@@ -205,19 +197,10 @@ void Snapshot::finish()
     shrinkIfLoose(m_fileNameEnds);
     shrinkIfLoose(m_fileTimes);
 
-    std::size_t capacity = 16;
-    while (capacity < m_directories.size() * 2)
-        capacity *= 2;
-    m_index.assign(capacity, 0);
-    const std::size_t mask = capacity - 1;
-    for (std::uint32_t d = 0; d < m_directories.size(); ++d) {
-        if (m_directories[d].state == DirectoryState::Gone)
-            continue;
-        std::size_t slot = mix(m_directories[d].hash) & mask;
-        while (m_index[slot] != 0)
-            slot = (slot + 1) & mask;
-        m_index[slot] = d + 1;
-    }
+    m_index.reset(m_directories.size());
+    for (std::uint32_t d = 0; d < m_directories.size(); ++d)
+        if (m_directories[d].state != DirectoryState::Gone)
+            m_index.insert(mix(m_directories[d].hash), d);
 }
 
 } // namespace tarnwick

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/snapshot/hash_slots.h"
 #include "core/text/date.h"
 
 #include <cstdint>
@@ -118,7 +119,7 @@ private:
     std::string m_fileNames;
     std::vector<std::uint32_t> m_fileNameEnds;
     std::vector<FileTime> m_fileTimes;
-    std::vector<std::uint32_t> m_index; // directory + 1 by path hash, open addressing; 0 is empty
+    HashSlots m_index; // directories by path hash
     std::uint32_t m_filled = 0;
     bool m_open = false;
 };

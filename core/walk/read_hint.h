@@ -4,6 +4,7 @@
 // to core.
 
 #include "core/os/directory_listing.h"
+#include "core/snapshot/name_index.h"
 #include "core/snapshot/snapshot.h"
 
 #include <cstdint>
@@ -26,14 +27,13 @@ public:
     std::optional<FileTime> unchangedTime(std::string_view name) override;
 
 private:
-    std::uint32_t lookUp(std::string_view name);
 
     const Snapshot &m_previous;
     std::uint32_t m_first;
     std::uint32_t m_end;
     std::uint32_t m_next; // a listing of an unchanged directory comes in the same order: tried first
     std::unordered_set<std::string_view> m_changed;
-    std::vector<std::uint32_t> m_slots; // file + 1 by name, open addressing, made at the first miss; 0 is empty
+    NameIndex m_index; // made at the first miss
 };
 
 } // namespace tarnwick

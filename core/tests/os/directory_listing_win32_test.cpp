@@ -13,7 +13,7 @@ namespace {
 
 using tarnwick::testing::TempTree;
 
-TEST(Windows, TimesComeFromTheFindData)
+TEST(DirectoryListingOnWindows, TimesComeFromTheFindData)
 {
     TempTree tree;
     tree.writeFile("w/a.txt");
@@ -32,7 +32,7 @@ TEST(Windows, TimesComeFromTheFindData)
     EXPECT_EQ(contents.times[0], FileTime {1630413296}) << "whole seconds, the fraction dropped";
 }
 
-TEST(Windows, ReparsePointsAreNotFollowed)
+TEST(DirectoryListingOnWindows, ReparsePointsAreNotFollowed)
 {
     TempTree tree;
     tree.writeFile("target/inside.txt");
@@ -46,7 +46,7 @@ TEST(Windows, ReparsePointsAreNotFollowed)
     EXPECT_EQ(contents.fileCount(), 0U);
 }
 
-TEST(Windows, ADriveRootIsSearchedWhateverItsAttributes)
+TEST(DirectoryListingOnWindows, ADriveRootIsSearchedWhateverItsAttributes)
 {
     EXPECT_FALSE(ReadDirectory("C:\\", ReadOptions {false, false}, true).subfolders.empty());
 }

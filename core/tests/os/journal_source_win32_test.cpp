@@ -74,7 +74,7 @@ std::size_t takenOver(const SnapshotStore &store)
     return count;
 }
 
-TEST(WindowsJournal, AChangeInANestedFolderIsSeen)
+TEST(JournalOnWindows, AChangeInANestedFolderIsSeen)
 {
     TempTree tree;
     tree.writeFile("w/a/b/old.txt", FileTime {1700000000});
@@ -96,7 +96,7 @@ TEST(WindowsJournal, AChangeInANestedFolderIsSeen)
 
 // The watch shares deleting and renaming, and lets a folder go as soon as its path leads elsewhere, so the user
 // can rename and delete a watched folder while the program runs.
-TEST(WindowsJournal, AWatchedFolderCanBeRenamedAndDeleted)
+TEST(JournalOnWindows, AWatchedFolderCanBeRenamedAndDeleted)
 {
     TempTree tree;
     tree.writeFile("w/a.txt", FileTime {1700000000});

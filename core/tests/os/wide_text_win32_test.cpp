@@ -9,16 +9,16 @@
 namespace tarnwick::os {
 namespace {
 
-TEST(Windows, NamesWithALoneSurrogateGoThroughUtf8AndBack)
+TEST(WideText, NamesWithALoneSurrogateGoThroughUtf8AndBack)
 {
     const std::wstring names[] = {L"plain.txt", L"caf\u00e9 \u6587", std::wstring(L"lone") + wchar_t(0xD800) + L".txt",
                                   std::wstring(1, wchar_t(0xDC00)) + L"x", L"pair\U0001F600"};
     for (const std::wstring &name : names) {
-        const std::string text = Wtf8FromWideFromWtf8(name);
+        const std::string text = Wtf8FromWide(name);
         EXPECT_EQ(WideFromWtf8(text), name) << text;
     }
-    EXPECT_EQ(Wtf8FromWideFromWtf8(std::wstring(L"lone") + wchar_t(0xD800)), "lone\xed\xa0\x80");
-    EXPECT_EQ(Wtf8FromWideFromWtf8(L"pair\U0001F600"), "pair\xf0\x9f\x98\x80");
+    EXPECT_EQ(Wtf8FromWide(std::wstring(L"lone") + wchar_t(0xD800)), "lone\xed\xa0\x80");
+    EXPECT_EQ(Wtf8FromWide(L"pair\U0001F600"), "pair\xf0\x9f\x98\x80");
 }
 
 } // namespace

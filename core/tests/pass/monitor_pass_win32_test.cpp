@@ -18,7 +18,7 @@ namespace {
 using os::WideFromWtf8;
 using testing::TempTree;
 
-TEST(Windows, PassesJoinPathsWithBackslashes)
+TEST(MonitorPassOnWindows, PassesJoinPathsWithBackslashes)
 {
     TempTree tree;
     tree.writeFile("w/a.txt", FileTime {1700000000});
@@ -34,7 +34,7 @@ TEST(Windows, PassesJoinPathsWithBackslashes)
 // A listed folder that is exactly hidden and system is treated as such a subfolder is: nothing below it is read.
 // Its own files are (it stays in its own list, as the folder the user picked). A drive root is searched below
 // whatever its attributes.
-TEST(Windows, AListedHiddenSystemFolderIsNotSearchedBelow)
+TEST(MonitorPassOnWindows, AListedHiddenSystemFolderIsNotSearchedBelow)
 {
     TempTree tree;
     tree.writeFile("hs/own.txt", FileTime {1700000000});
@@ -61,7 +61,7 @@ TEST(Windows, AListedHiddenSystemFolderIsNotSearchedBelow)
     ::SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-TEST(Windows, UnicodeNamesAreMonitored)
+TEST(MonitorPassOnWindows, UnicodeNamesAreMonitored)
 {
     TempTree tree;
     const std::string name = "\xe6\x96\x87\xe4\xbb\xb6"; // a Chinese name
@@ -77,7 +77,7 @@ TEST(Windows, UnicodeNamesAreMonitored)
 
 // A folder whose name holds a lone surrogate, which UTF-8 cannot hold: read through the same UTF-16 name it
 // was listed with, and shown with escapes.
-TEST(Windows, ANameWithALoneSurrogateIsMonitoredAndShownEscaped)
+TEST(MonitorPassOnWindows, ANameWithALoneSurrogateIsMonitoredAndShownEscaped)
 {
     TempTree tree;
     tree.makeFolder("w");

@@ -9,7 +9,7 @@
 namespace tarnwick {
 namespace {
 
-TEST(Windows, AFolderTypedWithSlashesGetsNoSecondSeparator)
+TEST(PathsOnWindows, AFolderTypedWithSlashesGetsNoSecondSeparator)
 {
     EXPECT_EQ(WithTrailingSeparator("C:/W/"), "C:/W/");
     EXPECT_EQ(WithTrailingSeparator("C:\\W"), "C:\\W\\");

@@ -16,7 +16,7 @@ namespace {
 using os::WideFromWtf8;
 using testing::TempTree;
 
-TEST(Windows, ADriveRootIsAFolderWithOneSeparator)
+TEST(EnumerationOnWindows, ADriveRootIsAFolderWithOneSeparator)
 {
     const std::string root = "C:\\";
     EXPECT_TRUE(os::FolderExists(root));
@@ -31,7 +31,7 @@ TEST(Windows, ADriveRootIsAFolderWithOneSeparator)
     }
 }
 
-TEST(Windows, HiddenSystemFoldersAreLeftOut)
+TEST(EnumerationOnWindows, HiddenSystemFoldersAreLeftOut)
 {
     TempTree tree;
     tree.makeFolder("w/plain");
