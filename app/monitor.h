@@ -2,7 +2,7 @@
 
 #include "core/journal/change_journal.h"
 #include "core/pass/monitor_pass.h"
-#include "core/text/date.h"
+#include "core/text/date_text.h"
 
 #include <atomic>
 #include <functional>

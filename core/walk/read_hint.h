@@ -27,7 +27,6 @@ public:
     std::optional<FileTime> unchangedTime(std::string_view name) override;
 
 private:
-
     const Snapshot &m_previous;
     std::uint32_t m_first;
     std::uint32_t m_end;

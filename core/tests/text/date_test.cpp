@@ -1,4 +1,4 @@
-#include "core/text/date.h"
+#include "core/text/date_text.h"
 
 #include <gtest/gtest.h>
 
