@@ -29,7 +29,8 @@ struct PatternError {
 // it is included; that is why a file cannot be included again below an excluded folder, as in git.
 //
 // Matching is meant for every entry of every folder read: the patterns are compiled once, each call allocates
-// nothing, and only the patterns that can begin and end as the name does are tried.
+// nothing, and only the patterns that can begin and end as the name does are tried. Nothing changes once parsed,
+// so the reading threads may all ask at once.
 class ExclusionPatterns
 {
 public:
