@@ -55,60 +55,6 @@ std::size_t takenOver(const SnapshotStore &store)
     return count;
 }
 
-// A source that passes everything through to the system's, with faults made to order.
-class FaultySource final : public JournalSource
-{
-public:
-    explicit FaultySource(std::unique_ptr<JournalSource> inner)
-        : m_inner(std::move(inner))
-    {
-    }
-
-    // Faults, set by the test between passes; the journal calls the source under its lock.
-    std::atomic<int> failWatchAt {-1}; // the watch call that number (from 0) fails
-    std::atomic<WatchStatus> failure {WatchStatus::NoRoom};
-    std::atomic<bool> loseNextReports {false}; // the reports queued at the next read are lost, as in a full queue
-    std::atomic<bool> overflow {false}; // a full queue is reported at the next read
-    std::atomic<int> endWatch {-1}; // this watch ends at the next read with no deletion to explain it
-    std::atomic<std::size_t> limit {SIZE_MAX};
-    std::atomic<int> watchCalls {0};
-
-    bool watchesEachDirectory() const override { return m_inner->watchesEachDirectory(); }
-    WatchResult watch(const std::string &path, bool top) override
-    {
-        if (watchCalls++ == failWatchAt.load())
-            return WatchResult {failure.load(), -1, {}};
-        WatchResult result = m_inner->watch(path, top);
-        if (result.watch >= 0)
-            lastWatch = result.watch;
-        return result;
-    }
-    void unwatch(int watch) override { m_inner->unwatch(watch); }
-    std::optional<FileIdentity> identify(const std::string &path) override { return m_inner->identify(path); }
-    std::size_t watchLimit(std::size_t held) override { return std::min(limit.load(), m_inner->watchLimit(held)); }
-    bool surroundingsChanged() override { return m_inner->surroundingsChanged(); }
-    void read(std::vector<JournalEvent> &events) override
-    {
-        const std::size_t before = events.size();
-        m_inner->read(events);
-        if (loseNextReports.exchange(false)) {
-            events.resize(before);
-            events.push_back({JournalEvent::Kind::Lost, JournalEvent::kEveryWatch, {}});
-        }
-        if (overflow.exchange(false))
-            events.push_back({JournalEvent::Kind::Lost, JournalEvent::kEveryWatch, {}});
-        if (const int ended = endWatch.exchange(-1); ended >= 0)
-            events.push_back({JournalEvent::Kind::WatchEnded, ended, {}});
-    }
-    bool wait() override { return m_inner->wait(); }
-    void interrupt() override { m_inner->interrupt(); }
-
-    std::atomic<int> lastWatch {-1};
-
-private:
-    std::unique_ptr<JournalSource> m_inner;
-};
-
 // Random changes below the work folder: "r" and "s" hold the listed folders, "o" is outside them.
 class RandomChanges
 {
@@ -513,15 +459,13 @@ private:
     std::set<std::string> m_all;
 };
 
-// A listed tree watched by a journal over a faulty source, next to a store kept by walks alone.
-class JournalPasses : public ::testing::Test
+// A listed tree watched by a journal over inotify, next to a store kept by walks alone.
+class InotifyJournalPasses : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        auto source = std::make_unique<FaultySource>(os::SystemJournalSource());
-        faults = source.get();
-        journal = std::make_unique<ChangeJournal>(std::move(source));
+        journal = std::make_unique<ChangeJournal>(os::SystemJournalSource());
         tree.writeFile("w/a.txt", T);
         tree.writeFile("w/s/b.txt", T);
         tree.writeFile("w/s/t/c.txt", T);
@@ -548,7 +492,6 @@ protected:
 
     TempTree tree;
     OpenedDirectories openings {tree};
-    FaultySource *faults = nullptr;
     std::unique_ptr<ChangeJournal> journal;
     std::vector<std::string> folders = {tree.folder("w")};
     SnapshotStore guidedStore;
@@ -557,7 +500,7 @@ protected:
 
 using Opened = std::set<std::string>;
 
-TEST_F(JournalPasses, ReadOnlyWhatReportsNamed)
+TEST_F(InotifyJournalPasses, ReadOnlyWhatReportsNamed)
 {
     Passes passes = pass();
     EXPECT_EQ(passes.opened, openings.all("w")) << "the first pass walks";
@@ -585,157 +528,7 @@ TEST_F(JournalPasses, ReadOnlyWhatReportsNamed)
     EXPECT_EQ(passes.opened, openings.all("w")) << "\"Monitor Folder Now (Test)\" walks";
 }
 
-enum class Fault { FullQueue, ReportsLost, WatchEndedUnexplained, NoRoomForAWatch, UnsupportedFileSystem, TopReplaced };
-
-class JournalFaults : public JournalPasses, public ::testing::WithParamInterface<Fault>
-{
-};
-
-// Each fault makes a pass walk the tree in full and report what the walk reports: at once where the fault is a
-// report, at the pass after where it is a watch that could not be added (the pass that adds it reads that folder
-// anyway). Once a walk has every watch in place again, the journal guides the passes again.
-TEST_P(JournalFaults, MakeAPassWalk)
-{
-    const Fault fault = GetParam();
-    // a folder whose parent is renamed: nothing reports that to the folder's own watch
-    const std::string listed = fault == Fault::TopReplaced ? "w/s" : "w";
-    folders = {tree.folder(listed)};
-    pass();
-    ASSERT_EQ(pass().opened, Opened {});
-
-    const bool atWatch = fault == Fault::NoRoomForAWatch || fault == Fault::UnsupportedFileSystem;
-    switch (fault) {
-    case Fault::FullQueue:
-        faults->overflow = true;
-        break;
-    case Fault::ReportsLost:
-        faults->loseNextReports = true;
-        break;
-    case Fault::WatchEndedUnexplained:
-        faults->endWatch = faults->lastWatch.load();
-        break;
-    case Fault::NoRoomForAWatch:
-    case Fault::UnsupportedFileSystem:
-        faults->failure = fault == Fault::NoRoomForAWatch ? WatchStatus::NoRoom : WatchStatus::Unsupported;
-        faults->failWatchAt = faults->watchCalls.load();
-        tree.makeFolder("w/s/new-folder");
-        break;
-    case Fault::TopReplaced:
-        tree.rename("w", "w-before");
-        tree.writeFile("w/s/t/c.txt", T);
-        tree.writeFile("w/s/b.txt", T + 1);
-        break;
-    }
-    // a change only a walk can see where the fault lost its report
-    tree.setTime("w/s/t/c.txt", T + 30);
-    tree.writeFile("w/s/new.txt", T);
-    Passes passes = pass();
-    EXPECT_EQ(passes.guided, passes.walked);
-    EXPECT_FALSE(passes.guided.empty());
-    if (!atWatch) {
-        EXPECT_EQ(passes.opened, openings.all(listed));
-    }
-
-    tree.setTime("w/s/t/c.txt", T + 40);
-    passes = pass();
-    EXPECT_EQ(passes.guided, passes.walked);
-    EXPECT_FALSE(passes.guided.empty());
-    if (atWatch) {
-        EXPECT_EQ(passes.opened, openings.all(listed));
-    }
-
-    tree.setTime("w/s/t/c.txt", T + 50);
-    passes = pass();
-    EXPECT_EQ(passes.guided, passes.walked);
-    EXPECT_EQ(passes.opened, Opened {});
-}
-
-std::string FaultName(const ::testing::TestParamInfo<Fault> &info)
-{
-    static const char *const names[] = {"FullQueue",       "ReportsLost",           "WatchEndedUnexplained",
-                                        "NoRoomForAWatch", "UnsupportedFileSystem", "TopReplaced"};
-    return names[static_cast<int>(info.param)];
-}
-
-INSTANTIATE_TEST_SUITE_P(, JournalFaults,
-                         ::testing::Values(Fault::FullQueue, Fault::ReportsLost, Fault::WatchEndedUnexplained,
-                                           Fault::NoRoomForAWatch, Fault::UnsupportedFileSystem, Fault::TopReplaced),
-                         FaultName);
-
-TEST_F(JournalPasses, AFolderMovedOutOfTheTreeGoesWithItsWatches)
-{
-    pass();
-    EXPECT_EQ(journal->watchCount(), 4U);
-    tree.rename("w/s", "outside/s");
-    Passes passes = pass();
-    EXPECT_EQ(passes.guided, passes.walked);
-    EXPECT_EQ(passes.guided.size(), 2U);
-    EXPECT_EQ(passes.opened, Opened {"w"});
-    EXPECT_EQ(journal->watchCount(), 2U) << "the watches of w/s and w/s/t are dropped";
-
-    // what happens to it out there is no concern of the tree's, nor is its return a surprise
-    tree.writeFile("outside/s/t/more.txt", T);
-    EXPECT_EQ(pass().opened, Opened {});
-    tree.rename("outside/s", "w/back");
-    passes = pass();
-    EXPECT_EQ(passes.guided, passes.walked);
-    EXPECT_EQ(passes.guided.size(), 3U);
-    EXPECT_EQ(passes.opened, (Opened {"w", "w/back", "w/back/t"}));
-}
-
-TEST_F(JournalPasses, ATreeThatWouldTakeMoreThanItsShareOfWatchesWalksUnwatched)
-{
-    faults->limit = 3;
-    const Passes first = pass();
-    EXPECT_EQ(first.opened, openings.all("w"));
-    EXPECT_EQ(journal->watchCount(), 0U) << "what it took is given back";
-    for (int i = 0; i < 2; ++i) {
-        tree.writeFile("w/s/t/new" + std::to_string(i), T);
-        const Passes passes = pass();
-        EXPECT_EQ(passes.guided, passes.walked);
-        EXPECT_EQ(passes.opened, openings.all("w"));
-        EXPECT_EQ(journal->watchCount(), 0U);
-    }
-    faults->limit = 100;
-    pass();
-    EXPECT_EQ(pass().opened, Opened {}) << "with room again, it is watched";
-}
-
-TEST_F(JournalPasses, AFolderRemovedFromTheListDropsItsWatchesAtTheNextPass)
-{
-    folders = {tree.folder("w/s"), tree.folder("w/u")};
-    pass();
-    EXPECT_EQ(journal->watchCount(), 3U);
-    folders = {tree.folder("w/u")};
-    pass();
-    EXPECT_EQ(journal->watchCount(), 1U);
-    journal->forget();
-    EXPECT_EQ(journal->watchCount(), 0U);
-}
-
-TEST_F(JournalPasses, AClosedJournalLeavesPassesToWalk)
-{
-    pass();
-    journal->close();
-    tree.writeFile("w/s/t/new.txt", T);
-    const Passes passes = pass();
-    EXPECT_EQ(passes.guided, std::vector<Change> {added("w/s/t/new.txt")});
-    EXPECT_EQ(passes.opened, openings.all("w"));
-}
-
-TEST_F(JournalPasses, ACancelledPassLeavesTheNextToWalk)
-{
-    pass();
-    tree.writeFile("w/s/t/new.txt", T);
-    const std::atomic<bool> cancel {true};
-    EXPECT_TRUE(RunMonitorPass(folders, guidedStore, &cancel, {journal.get(), false}).cancelled);
-    // what the cancelled pass took from the journal went with it
-    const Passes passes = pass();
-    EXPECT_EQ(passes.guided, std::vector<Change> {added("w/s/t/new.txt")});
-    EXPECT_EQ(passes.opened, openings.all("w"));
-}
-
-TEST_F(JournalPasses, ANewNameForAFileMakesThePassWalk)
+TEST_F(InotifyJournalPasses, ANewNameForAFileMakesThePassWalk)
 {
     pass();
     std::filesystem::create_hard_link(PathOf(tree.path("w/s/b.txt")), PathOf(tree.path("w/u/b-again.txt")));
