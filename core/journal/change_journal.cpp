@@ -11,29 +11,6 @@ namespace {
 
 using os::JournalEvent;
 
-// The directory that holds an entry: the path up to and with its last separator.
-std::string_view directoryOf(std::string_view path)
-{
-    const std::size_t cut = path.rfind(kSeparator);
-    return cut == std::string_view::npos ? std::string_view() : path.substr(0, cut + 1);
-}
-
-std::string_view nameOf(std::string_view path)
-{
-    return path.substr(directoryOf(path).size());
-}
-
-// The parent of a directory path that ends with a separator.
-std::string_view parentOf(std::string_view directory)
-{
-    if (directory.size() < 2)
-        return {};
-    return directoryOf(directory.substr(0, directory.size() - 1));
-}
-
-// The number of watches in use is counted again after this long: other programs take and give back theirs.
-constexpr std::chrono::seconds kLimitAge {60};
-
 // What a committed pass's snapshot says of its trees: each directory's top, how many directories each top holds,
 // and how many directories must be read whatever reports say. Parents come before their children.
 struct TreeCounts {
@@ -132,106 +109,13 @@ void ChangeJournal::drain()
         m_events.clear();
         m_source->read(m_events);
         for (const JournalEvent &event : m_events)
-            take(event);
+            m_intake.take(event);
     } catch (...) {
         // out of memory: what the reports said is lost, so nothing is trusted (breaking allocates nothing)
-        breakEverything();
+        m_intake.breakEverything();
     }
     if (m_events.capacity() > 4096)
         std::vector<JournalEvent>().swap(m_events);
-}
-
-void ChangeJournal::take(const JournalEvent &event)
-{
-    using Kind = JournalEvent::Kind;
-    if (event.kind == Kind::Lost && event.watch == JournalEvent::kEveryWatch) {
-        breakEverything();
-        return;
-    }
-    const std::vector<std::string> *paths = m_watches.pathsOf(event.watch);
-    if (paths == nullptr)
-        return; // a watch dropped here, or one not yet taken in: its directory is read after this anyway
-    for (const std::string &path : *paths)
-        takeFor(path, event);
-    if (event.kind == Kind::SelfDeleted)
-        m_watches.markDeleted(event.watch);
-    else if (event.kind == Kind::WatchEnded)
-        m_watches.ended(event.watch); // the system dropped it: nothing to give back
-}
-
-void ChangeJournal::takeFor(const std::string &path, const JournalEvent &event)
-{
-    using Kind = JournalEvent::Kind;
-    const std::size_t bound = findingsBound();
-    bool kept = true;
-    switch (event.kind) {
-    case Kind::Entry:
-    case Kind::EntryWritten:
-        kept =
-            m_changed.markChanged(path, directoryOf(event.name), nameOf(event.name), event.kind == Kind::Entry, bound);
-        break;
-    case Kind::DirectoryArrived:
-        kept = m_changed.markChanged(path, directoryOf(event.name), nameOf(event.name), true, bound) &&
-            m_changed.markArrived(path, event.name, bound);
-        break;
-    case Kind::Self:
-        kept = m_changed.markChanged(path, {}, {}, true, bound);
-        break;
-    case Kind::SelfDeleted:
-    case Kind::SelfMoved:
-        // below a top, the parent's watch reports it too; a top has no watched parent
-        if (m_roots.contains(path))
-            breakRootsHolding(path);
-        kept = m_changed.markChanged(parentOf(path), {}, {}, true, bound);
-        break;
-    case Kind::WatchEnded:
-    case Kind::Lost:
-        if (event.kind == Kind::Lost || !m_watches.deleted(event.watch))
-            breakRootsHolding(path);
-        break;
-    }
-    if (!kept)
-        breakEverything(); // more changed than the trees hold: walking them is cheaper than keeping count
-}
-
-std::size_t ChangeJournal::findingsBound() const
-{
-    return std::max(m_directories, m_watches.pathCount()) + 4096;
-}
-
-void ChangeJournal::breakRootsHolding(const std::string &path)
-{
-    for (auto &[top, root] : m_roots) {
-        if (path.starts_with(top)) {
-            root.trusted = false;
-            ++root.breaks;
-        }
-    }
-}
-
-void ChangeJournal::breakEverything()
-{
-    ++m_overflows;
-    for (auto &[top, root] : m_roots) {
-        root.trusted = false;
-        ++root.breaks;
-    }
-    // every tree walks: what changed where no longer matters
-    m_changed.clear();
-}
-
-std::size_t ChangeJournal::watchLimit(WatchBudget &budget)
-{
-    if (budget.limit)
-        return *budget.limit;
-    const auto now = std::chrono::steady_clock::now();
-    if (!m_limitKnown || budget.recount || now - m_limitCounted >= kLimitAge) {
-        m_limit = m_source->watchLimit(m_watches.size());
-        m_limitCounted = now;
-        m_limitKnown = true;
-    }
-    budget.limit = m_limit;
-    return m_limit;
 }
 
 ChangeJournal::PassStart ChangeJournal::beginPass(std::uint64_t storeStamp, const std::vector<std::string> &listed,
@@ -245,15 +129,12 @@ ChangeJournal::PassStart ChangeJournal::beginPass(std::uint64_t storeStamp, cons
     // what happened before this moment is queued now: the kernel queues a report before the call returns
     drain();
     if (m_source->surroundingsChanged())
-        breakEverything();
-    start.overflows = m_overflows;
+        m_intake.breakEverything();
+    start.overflows = m_roots.overflows();
     start.stampMatches = storeStamp != 0 && storeStamp == m_stamp;
     start.findings = m_changed.take();
-    start.unchanged = !walk && start.stampMatches && m_alwaysRead == 0 && start.findings.empty() && listed == m_listed;
-    for (auto it = m_roots.begin(); start.unchanged && it != m_roots.end(); ++it) {
-        const Root &root = it->second;
-        start.unchanged = root.trusted && root.identity && m_source->identify(it->first) == root.identity;
-    }
+    start.unchanged = !walk && start.stampMatches && m_alwaysRead == 0 && start.findings.empty() &&
+        listed == m_listed && m_roots.allTrusted(*m_source);
     return start;
 }
 
@@ -262,24 +143,23 @@ void ChangeJournal::startTree(PassTree &tree, const PassStart &pass, bool walk, 
     const std::lock_guard lock(m_mutex);
     if (!pass.open || m_closed)
         return;
-    Root &root = m_roots[tree.path];
-    tree.breaksAtStart = root.breaks;
-    const bool same = root.identity && m_source->identify(tree.path) == root.identity;
-    if (root.identity && !same) {
-        // the folder watched was renamed or deleted: it is let go at once, so that it can really go
-        m_watches.detach(tree.path);
-        root.identity.reset();
-    }
-    tree.guided = !walk && pass.stampMatches && root.trusted && same && m_overflows == pass.overflows;
-    tree.watching = true;
-    if (!tree.guided && root.directories > 0) {
-        // a tree that would take more than its share of the watches is walked at every pass, unwatched
-        budget.recount = true;
-        const std::size_t mine = root.watched ? root.directories : 0;
-        const std::size_t held = m_watches.size();
-        const std::size_t otherTrees = held > mine ? held - mine : 0;
-        tree.watching = otherTrees + root.directories <= watchLimit(budget);
-    }
+    const bool mayGuide = !walk && pass.stampMatches && m_roots.overflows() == pass.overflows;
+    if (m_roots.startTree(tree, mayGuide, *m_source))
+        m_watches.detach(tree.path); // the folder watched was renamed or deleted: let go at once, so it can go
+    tree.watching = tree.guided || mayWatch(tree, budget);
+}
+
+bool ChangeJournal::mayWatch(const PassTree &tree, WatchBudget &budget)
+{
+    // a tree that would take more than its share of the watches is walked at every pass, unwatched
+    const std::size_t directories = m_roots.lastDirectories(tree.path);
+    if (directories == 0)
+        return true;
+    budget.recount = true;
+    const std::size_t mine = m_roots.lastWatched(tree.path) ? directories : 0;
+    const std::size_t held = m_watches.size();
+    const std::size_t otherTrees = held > mine ? held - mine : 0;
+    return otherTrees + directories <= m_watches.limit(budget);
 }
 
 void ChangeJournal::watchBeforeRead(PassTree &tree, const std::string &path, bool top, WatchBudget &budget)
@@ -293,18 +173,14 @@ void ChangeJournal::watchBeforeRead(PassTree &tree, const std::string &path, boo
     }
     if (!top && !m_source->watchesEachDirectory())
         return; // the top's watch covers it
-    if (!m_watches.watched(path) && m_watches.size() >= watchLimit(budget)) {
+    if (!m_watches.watched(path) && m_watches.size() >= m_watches.limit(budget)) {
         tree.watching = false;
         tree.failed = true;
         return;
     }
     // A top walked in full gets a new watch: a folder deleted while watched may stay, pending, for as long as it is
     // held (Wine tells no one), and the walk that follows covers the moment without one.
-    if (top && !tree.guided)
-        m_watches.detach(path);
-    const os::WatchResult result = m_source->watch(path, top);
-    if (result.watch >= 0)
-        m_watches.attach(path, result.watch);
+    const os::WatchResult result = m_watches.watch(path, top, top && !tree.guided);
     switch (result.status) {
     case os::WatchStatus::Watched:
         if (top)
@@ -328,35 +204,23 @@ void ChangeJournal::watchBeforeRead(PassTree &tree, const std::string &path, boo
     }
 }
 
-void ChangeJournal::commitPass(const Snapshot &current, const std::vector<PassTree> &trees, const PassStart &pass,
+void ChangeJournal::commitPass(const Snapshot &current, std::vector<PassTree> trees, const PassStart &pass,
                                std::vector<std::string> listed, std::uint64_t stamp)
 {
     if (!pass.open)
         return;
     const TreeCounts counts = CountTrees(current);
     std::vector<char> keepWatches(current.directoryCount(), 0);
+    // the walk started the trees in the order of the tops
+    for (std::size_t i = 0; i < trees.size() && i < counts.tops.size(); ++i) {
+        trees[i].directories = counts.directoriesBelow[counts.tops[i]];
+        keepWatches[counts.tops[i]] = trees[i].watching;
+    }
 
     const std::lock_guard lock(m_mutex);
     if (m_closed)
         return;
-    std::unordered_map<std::string, Root> roots;
-    for (std::size_t i = 0; i < trees.size() && i < counts.tops.size(); ++i) {
-        const PassTree &tree = trees[i];
-        const std::uint32_t top = counts.tops[i];
-        Root root = m_roots[tree.path];
-        root.trusted =
-            tree.watching && !tree.failed && root.breaks == tree.breaksAtStart && m_overflows == pass.overflows;
-        root.watched = tree.watching;
-        root.directories = counts.directoriesBelow[top];
-        if (tree.identity)
-            root.identity = tree.identity;
-        else if (!tree.guided)
-            root.identity.reset();
-        keepWatches[top] = tree.watching;
-        roots[tree.path] = std::move(root);
-    }
-    m_roots = std::move(roots);
-
+    m_roots.commit(trees, pass.overflows);
     // The watches of directories no longer listed go, and so do those of trees that walk unwatched and of
     // directories that could not be read (they are read, and watched again, at the next pass).
     const bool eachDirectory = m_source->watchesEachDirectory();
@@ -366,8 +230,7 @@ void ChangeJournal::commitPass(const Snapshot &current, const std::vector<PassTr
             current.state(d) != DirectoryState::Recorded || (current.flags(d) & Snapshot::kCarried) != 0)
             m_watches.detach(path);
     }
-
-    m_directories = current.directoryCount();
+    m_intake.setDirectories(current.directoryCount());
     m_alwaysRead = counts.alwaysRead;
     m_listed = std::move(listed);
     m_stamp = stamp;

@@ -1,19 +1,17 @@
 #pragma once
 
 #include "core/journal/changed_directories.h"
+#include "core/journal/report_intake.h"
+#include "core/journal/tree_roots.h"
 #include "core/journal/watch_table.h"
 #include "core/os/journal_source.h"
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 namespace tarnwick {
@@ -59,21 +57,7 @@ public:
         bool unchanged = false; // nothing changed and nothing must be read again: the store is current
         Findings findings;
     };
-    // One listed tree during a pass. Its fields after startTree change only under the journal's lock, for the
-    // reading threads add the watches.
-    struct PassTree {
-        std::string path;
-        bool guided = false; // directories that did not change are taken over
-        bool watching = false; // its directories are watched as they are read
-        bool failed = false; // a watch could not be added: the tree is not covered
-        std::uint64_t breaksAtStart = 0;
-        std::optional<os::FileIdentity> identity; // of the top, watched at this pass
-    };
-    // How many watches the pass may take: counted at most once a pass, afresh when a tree walks with watches.
-    struct WatchBudget {
-        std::optional<std::size_t> limit;
-        bool recount = false;
-    };
+    using WatchBudget = WatchTable::Budget;
 
     // Reads what is queued, then hands over what the reports said since the last pass.
     PassStart beginPass(std::uint64_t storeStamp, const std::vector<std::string> &listed, bool walk);
@@ -82,30 +66,17 @@ public:
     // Watches a directory of the tree just before it is read (top: the tree's top). Called by the reading threads.
     void watchBeforeRead(PassTree &tree, const std::string &path, bool top, WatchBudget &budget);
     // The pass recorded current (the store's next state, under the stamp) from the listed folders.
-    void commitPass(const Snapshot &current, const std::vector<PassTree> &trees, const PassStart &pass,
+    void commitPass(const Snapshot &current, std::vector<PassTree> trees, const PassStart &pass,
                     std::vector<std::string> listed, std::uint64_t stamp);
     // A pass that did not commit took the findings with it: every tree walks next.
     void abandonPass();
 
 private:
-    struct Root {
-        bool trusted = false; // one unbroken watch has covered the tree since the pass that recorded it
-        bool watched = false; // its directories are watched
-        std::uint64_t breaks = 0; // how often a report said the watch of the tree was broken
-        std::uint32_t directories = 0; // at its last pass, for the limit of watches
-        std::optional<os::FileIdentity> identity; // of the top, when watched
-    };
-
     void readLoop();
     // Reads and takes in what is queued. Needs the lock.
     void drain();
-    void take(const os::JournalEvent &event);
-    void takeFor(const std::string &path, const os::JournalEvent &event);
-    void breakRootsHolding(const std::string &path);
-    void breakEverything();
-    std::size_t findingsBound() const;
-    // How many watches this program may hold, counted again when the count is old. Needs the lock.
-    std::size_t watchLimit(WatchBudget &budget);
+    // Whether the tree, not guided, may be watched: it would not take more than its share of the watches.
+    bool mayWatch(const PassTree &tree, WatchBudget &budget);
 
     std::unique_ptr<os::JournalSource> m_source;
     mutable std::mutex m_mutex;
@@ -115,12 +86,8 @@ private:
 
     WatchTable m_watches;
     ChangedDirectories m_changed;
-    std::unordered_map<std::string, Root> m_roots; // by the path of the top
-    std::uint64_t m_overflows = 0; // how often reports were lost for every watch
-    std::size_t m_directories = 0; // in the last pass's snapshot, for the bound of the findings
-    std::size_t m_limit = 0;
-    std::chrono::steady_clock::time_point m_limitCounted;
-    bool m_limitKnown = false;
+    TreeRoots m_roots;
+    ReportIntake m_intake {m_watches, m_changed, m_roots};
 
     // What the last pass recorded: the store it left, the folders it was given, and how many directories it must
     // read again whatever the reports say (not read at that pass, or holding files whose times change elsewhere).

@@ -19,7 +19,7 @@ JournalPass::~JournalPass()
 
 std::uint32_t JournalPass::startTree(const std::string &path)
 {
-    ChangeJournal::PassTree tree;
+    PassTree tree;
     tree.path = path;
     m_journal.startTree(tree, m_start, m_walk, m_budget);
     m_trees.push_back(std::move(tree));
@@ -53,7 +53,7 @@ void JournalPass::walkEverything()
 
 void JournalPass::commit(const Snapshot &current, std::uint64_t stamp)
 {
-    m_journal.commitPass(current, m_trees, m_start, std::move(m_listed), stamp);
+    m_journal.commitPass(current, std::move(m_trees), m_start, std::move(m_listed), stamp);
     m_committed = true;
 }
 

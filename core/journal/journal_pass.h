@@ -50,7 +50,7 @@ private:
     bool m_walk;
     ChangeJournal::PassStart m_start;
     ChangeJournal::WatchBudget m_budget; // guarded by the journal's lock
-    std::vector<ChangeJournal::PassTree> m_trees;
+    std::vector<PassTree> m_trees;
     bool m_committed = false;
     bool m_walkRequested = false;
 };

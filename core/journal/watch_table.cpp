@@ -4,6 +4,13 @@
 
 namespace tarnwick {
 
+namespace {
+
+// The number of watches in use is counted again after this long: other programs take and give back theirs.
+constexpr std::chrono::seconds kLimitAge {60};
+
+} // namespace
+
 void WatchTable::attach(const std::string &path, int watch)
 {
     const auto found = m_watchOf.find(path);
@@ -52,6 +59,29 @@ void WatchTable::ended(int watch)
     for (const std::string &path : found->second)
         m_watchOf.erase(path);
     m_pathsOf.erase(found);
+}
+
+os::WatchResult WatchTable::watch(const std::string &path, bool top, bool renew)
+{
+    if (renew)
+        detach(path);
+    const os::WatchResult result = m_source.watch(path, top);
+    if (result.watch >= 0)
+        attach(path, result.watch);
+    return result;
+}
+
+std::size_t WatchTable::limit(Budget &budget)
+{
+    if (budget.limit)
+        return *budget.limit;
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_limitCounted || budget.recount || now - *m_limitCounted >= kLimitAge) {
+        m_limit = m_source.watchLimit(size());
+        m_limitCounted = now;
+    }
+    budget.limit = m_limit;
+    return m_limit;
 }
 
 const std::vector<std::string> *WatchTable::pathsOf(int watch) const

@@ -2,7 +2,9 @@
 
 #include "core/os/journal_source.h"
 
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -34,6 +36,18 @@ public:
     std::size_t pathCount() const { return m_watchOf.size(); }
     std::vector<std::string> paths() const;
 
+    // Watches the directory (top: a listed folder, which may be reached through a symbolic link); renew: a watch
+    // it holds is dropped first. The watch, whatever the status says, is kept under the path.
+    os::WatchResult watch(const std::string &path, bool top, bool renew);
+
+    // How many watches a pass may take: counted at most once a pass, afresh when a tree walks with watches.
+    struct Budget {
+        std::optional<std::size_t> limit;
+        bool recount = false;
+    };
+    // How many watches this program may hold, counted again when the count is old or the budget asks.
+    std::size_t limit(Budget &budget);
+
     // A watch whose directory was deleted: its end, which follows, is explained.
     void markDeleted(int watch) { m_deleted.insert(watch); }
     bool deleted(int watch) const { return m_deleted.contains(watch); }
@@ -43,6 +57,8 @@ private:
     std::unordered_map<int, std::vector<std::string>> m_pathsOf; // by watch: the directories it covers
     std::unordered_map<std::string, int> m_watchOf; // by directory path
     std::unordered_set<int> m_deleted;
+    std::size_t m_limit = 0;
+    std::optional<std::chrono::steady_clock::time_point> m_limitCounted;
 };
 
 } // namespace tarnwick
