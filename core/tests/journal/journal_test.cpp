@@ -4,6 +4,7 @@
 
 #include "core/journal/change_journal.h"
 #include "core/pass/monitor_pass.h"
+#include "core/tests/support/guided_passes.h"
 #include "core/tests/support/memory_journal_source.h"
 #include "core/tests/support/print_change.h"
 #include "core/tests/support/temp_tree.h"
@@ -19,20 +20,14 @@
 namespace tarnwick {
 namespace {
 
+using testing::Describe;
 using testing::MemoryJournalSource;
 using testing::PathOf;
+using testing::TakenOver;
 using testing::TempTree;
 using Kind = os::JournalEvent::Kind;
 
 constexpr FileTime T = 1700000000;
-
-std::string Describe(const std::vector<Change> &changes)
-{
-    std::ostringstream text;
-    for (const Change &change : changes)
-        text << "  " << ActionText(change.kind) << " " << change.path << "\n";
-    return text.str();
-}
 
 // A work folder whose changes are reported to the source as a system that misses nothing would report them.
 // Paths are relative to the work folder, written with "/".
@@ -116,15 +111,6 @@ private:
     const TempTree &m_tree;
     MemoryJournalSource &m_source;
 };
-
-// Directories of a store that the pass that left it took over without reading them.
-std::size_t TakenOver(const SnapshotStore &store)
-{
-    std::size_t count = 0;
-    for (std::uint32_t d = 0; d < store.snapshot().directoryCount(); ++d)
-        count += (store.snapshot().flags(d) & Snapshot::kUnchanged) != 0;
-    return count;
-}
 
 // Random changes in the areas "r" and "s", which hold the listed folders, and "o" outside them.
 class RandomChanges

@@ -5,6 +5,7 @@
 #include "core/journal/change_journal.h"
 #include "core/os/journal_source.h"
 #include "core/pass/monitor_pass.h"
+#include "core/tests/support/guided_passes.h"
 #include "core/tests/support/print_change.h"
 #include "core/tests/support/temp_tree.h"
 #include "core/tests/support/unprivileged.h"
@@ -32,28 +33,13 @@ using os::JournalEvent;
 using os::JournalSource;
 using os::WatchResult;
 using os::WatchStatus;
+using testing::Describe;
 using testing::PathOf;
+using testing::TakenOver;
 using testing::TempTree;
 using testing::TextOf;
 
 constexpr FileTime T = 1700000000;
-
-std::string describe(const std::vector<Change> &changes)
-{
-    std::ostringstream text;
-    for (const Change &change : changes)
-        text << "  " << ActionText(change.kind) << " " << change.path << "\n";
-    return text.str();
-}
-
-// Directories of a snapshot that a guided pass took over without reading them.
-std::size_t takenOver(const SnapshotStore &store)
-{
-    std::size_t count = 0;
-    for (std::uint32_t d = 0; d < store.snapshot().directoryCount(); ++d)
-        count += (store.snapshot().flags(d) & Snapshot::kUnchanged) != 0;
-    return count;
-}
 
 // Random changes below the work folder: "r" and "s" hold the listed folders, "o" is outside them.
 class RandomChanges
@@ -361,13 +347,13 @@ std::string compareWithWalks(std::uint32_t firstSeed, int rounds, std::size_t &d
                 done += "  " + random.change() + "\n";
             const std::vector<Change> actual = RunMonitorPass(folders, guided, nullptr, {&journal, false}).changes;
             const std::vector<Change> expected = RunMonitorPass(folders, walked).changes;
-            directoriesTakenOver += takenOver(guided);
+            directoriesTakenOver += TakenOver(guided);
             if (actual != expected) {
                 std::string list;
                 for (const std::string &folder : folders)
                     list += "  " + folder + "\n";
                 return "seed " + std::to_string(seed) + ", pass " + std::to_string(step) + "\nfolders:\n" + list +
-                    "changes made:\n" + done + "walk:\n" + describe(expected) + "guided:\n" + describe(actual);
+                    "changes made:\n" + done + "walk:\n" + Describe(expected) + "guided:\n" + Describe(actual);
             }
         }
     }

@@ -5,6 +5,7 @@
 #include "core/os/journal_source.h"
 #include "core/os/wide_text.h"
 #include "core/pass/monitor_pass.h"
+#include "core/tests/support/guided_passes.h"
 #include "core/tests/support/print_change.h"
 #include "core/tests/support/temp_tree.h"
 
@@ -21,6 +22,7 @@ namespace tarnwick {
 namespace {
 
 using namespace os;
+using testing::TakenOver;
 using testing::TempTree;
 
 // Reports come from the system on its own time (under Wine, later still): the tests wait for the one they need,
@@ -65,15 +67,6 @@ private:
     std::set<std::string> m_names;
 };
 
-// The directories of a snapshot that a pass took over without reading them.
-std::size_t takenOver(const SnapshotStore &store)
-{
-    std::size_t count = 0;
-    for (std::uint32_t d = 0; d < store.snapshot().directoryCount(); ++d)
-        count += (store.snapshot().flags(d) & Snapshot::kUnchanged) != 0;
-    return count;
-}
-
 TEST(JournalOnWindows, AChangeInANestedFolderIsSeen)
 {
     TempTree tree;
@@ -91,7 +84,7 @@ TEST(JournalOnWindows, AChangeInANestedFolderIsSeen)
     ASSERT_TRUE(reports.waitFor("a\\b\\new.txt"));
     EXPECT_EQ(RunMonitorPass(folders, store, nullptr, {&journal, false}).changes,
               (std::vector<Change> {{ChangeKind::Added, tree.path("w/a/b/new.txt")}}));
-    EXPECT_GE(takenOver(store), 2U) << "w\\x and w\\a are not read again";
+    EXPECT_GE(TakenOver(store), 2U) << "w\\x and w\\a are not read again";
 }
 
 // The watch shares deleting and renaming, and lets a folder go as soon as its path leads elsewhere, so the user
