@@ -80,6 +80,8 @@ void ChangeJournal::forget()
 {
     const std::lock_guard lock(m_mutex);
     m_watches.dropAll();
+    m_open.clear();
+    m_open.lose();
     m_roots.clear();
     m_changed.clear();
     m_stamp = 0;
@@ -131,9 +133,23 @@ ChangeJournal::PassStart ChangeJournal::beginPass(std::uint64_t storeStamp, cons
         m_intake.breakEverything();
     start.overflows = m_roots.overflows();
     start.stampMatches = storeStamp != 0 && storeStamp == m_stamp;
-    start.findings = m_changed.take();
-    start.unchanged = !walk && start.stampMatches && m_alwaysRead == 0 && start.findings.empty() &&
-        listed == m_listed && m_roots.allTrusted(*m_source);
+    try {
+        start.findings = m_changed.take();
+        start.unchanged = !walk && start.stampMatches && m_alwaysRead == 0 && start.findings.empty() &&
+            listed == m_listed && m_roots.allTrusted(*m_source);
+        // What was opened before the watches, or while reports of opening were lost, the system tells; a walk asks
+        // it too, as a walk trusts no report.
+        if (m_open.unknown() || walk || !start.stampMatches)
+            m_open.replaceWith(m_source->filesOpenForWriting());
+        start.openPaths = m_open.paths();
+        start.openIdentities = m_open.identities();
+        for (const std::string &path : start.openPaths)
+            NameWritten(start.findings, path);
+    } catch (...) {
+        // what was taken went with the failure: the next pass trusts nothing
+        m_stamp = 0;
+        throw;
+    }
     return start;
 }
 

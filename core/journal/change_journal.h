@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/journal/changed_directories.h"
+#include "core/journal/open_files.h"
 #include "core/journal/report_intake.h"
 #include "core/journal/tree_roots.h"
 #include "core/journal/watch_table.h"
@@ -54,8 +55,10 @@ public:
         bool open = false; // the journal was not closed
         bool stampMatches = false; // the store is the one the journal's last pass left
         std::uint64_t overflows = 0; // reports lost for every watch so far
-        bool unchanged = false; // nothing changed and nothing must be read again: the store is current
-        Findings findings;
+        bool unchanged = false; // nothing reported and nothing must be read again
+        Findings findings; // with the files open for writing named as written, while they are open
+        std::vector<std::string> openPaths; // of the files open for writing
+        os::FileIdentities openIdentities;
     };
     using WatchBudget = WatchTable::Budget;
 
@@ -87,7 +90,8 @@ private:
     WatchTable m_watches;
     ChangedDirectories m_changed;
     TreeRoots m_roots;
-    ReportIntake m_intake {m_watches, m_changed, m_roots};
+    OpenFiles m_open;
+    ReportIntake m_intake {m_watches, m_changed, m_roots, m_open};
 
     // What the last pass recorded: the store it left, the folders it was given, and how many directories it must
     // read again whatever the reports say (not read at that pass).

@@ -15,6 +15,18 @@ constexpr std::size_t kNames = 32768;
 
 } // namespace
 
+void NameWritten(Findings &findings, std::string_view path)
+{
+    const std::size_t cut = path.rfind(kSeparator);
+    if (cut == std::string_view::npos)
+        return;
+    ChangedEntries &entries = findings.changed[std::string(path.substr(0, cut + 1))];
+    const std::string_view name = path.substr(cut + 1);
+    if (!entries.all && !name.empty() &&
+        std::find(entries.names.begin(), entries.names.end(), name) == entries.names.end())
+        entries.names.emplace_back(name);
+}
+
 bool ChangedDirectories::markChanged(std::string_view directory, std::string_view below, std::string_view entry,
                                      bool listing, std::size_t bound)
 {

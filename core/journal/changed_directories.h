@@ -25,6 +25,9 @@ struct Findings {
     bool empty() const { return changed.empty() && arrived.empty(); }
 };
 
+// Names the entry (a full path) as written in the findings: its directory reads it again.
+void NameWritten(Findings &findings, std::string_view path);
+
 // The findings gathered as reports come, within bounds: past them, keeping count costs more than walking.
 class ChangedDirectories
 {

@@ -1,5 +1,7 @@
 #include "core/journal/journal_pass.h"
 
+#include "core/walk/marked_entries.h"
+
 #include <algorithm>
 
 namespace tarnwick {
@@ -37,6 +39,12 @@ Guidance JournalPass::guide(const std::string &path) const
     if (changed.all)
         return {Step::Read};
     return {changed.listing ? Step::ReadNamed : Step::Reexamine, &changed.names};
+}
+
+bool JournalPass::current(const Snapshot &snapshot) const
+{
+    return m_start.unchanged && MarkedEntriesUnchanged(snapshot, m_start.openIdentities) &&
+        OpenEntriesUnchanged(snapshot, m_start.openPaths);
 }
 
 bool JournalPass::walkRequested() const

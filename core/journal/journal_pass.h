@@ -24,8 +24,9 @@ public:
     JournalPass(const JournalPass &) = delete;
     JournalPass &operator=(const JournalPass &) = delete;
 
-    // Nothing changed since the store was recorded and nothing of it must be read again: the store is current.
-    bool unchanged() const { return m_start.unchanged; }
+    // Nothing was reported since the snapshot was recorded, nothing of it must be read again, and the files whose
+    // times change with no report (marked, open for writing) are as it recorded them: the store is current.
+    bool current(const Snapshot &snapshot) const;
     // The unchanged store stays as it is.
     void keep() { m_committed = true; }
 
@@ -35,6 +36,7 @@ public:
     Guidance guide(const std::string &path) const override;
     void beforeRead(std::uint32_t tree, const std::string &path, bool top) override;
     void metNewName() override { m_newName = true; }
+    const os::FileIdentities &openForWriting() const override { return m_start.openIdentities; }
 
     // A new name was met while a tree was guided: a directory of it may hold the file unmarked, so everything walks.
     bool walkRequested() const;

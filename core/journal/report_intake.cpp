@@ -1,5 +1,6 @@
 #include "core/journal/report_intake.h"
 
+#include "core/os/directory_listing.h"
 #include "core/text/paths.h"
 
 #include <algorithm>
@@ -35,6 +36,10 @@ std::string_view parentOf(std::string_view directory)
 void ReportIntake::take(const JournalEvent &event)
 {
     using Kind = JournalEvent::Kind;
+    if (event.kind == Kind::OpensLost) {
+        m_open.lose();
+        return;
+    }
     if (event.kind == Kind::Lost && event.watch == JournalEvent::kEveryWatch) {
         breakEverything();
         return;
@@ -80,9 +85,27 @@ void ReportIntake::takeFor(const std::string &path, const JournalEvent &event)
         if (event.kind == Kind::Lost || !m_watches.deleted(event.watch))
             m_roots.breakHolding(path);
         break;
+    case Kind::Opened:
+    case Kind::Closed:
+        takeOpening(path + event.name, event.kind == Kind::Opened);
+        break;
+    case Kind::OpensLost:
+        break;
     }
     if (!kept)
         breakEverything(); // more changed than the trees hold: walking them is cheaper than keeping count
+}
+
+void ReportIntake::takeOpening(const std::string &entry, bool opened)
+{
+    if (!opened) {
+        m_open.closed(entry);
+        return;
+    }
+    // which file it is, while the name still leads to it, so that its other names can be told
+    const os::ExaminedEntry examined = os::ExamineEntry(entry);
+    const os::FileIdentity identity {examined.device, examined.inode};
+    m_open.opened(entry, examined.kind == os::ExaminedEntry::Kind::File ? &identity : nullptr);
 }
 
 std::size_t ReportIntake::bound() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/journal/changed_directories.h"
+#include "core/journal/open_files.h"
 #include "core/journal/tree_roots.h"
 #include "core/journal/watch_table.h"
 #include "core/os/journal_source.h"
@@ -16,10 +17,11 @@ namespace tarnwick {
 class ReportIntake
 {
 public:
-    ReportIntake(WatchTable &watches, ChangedDirectories &changed, TreeRoots &roots)
+    ReportIntake(WatchTable &watches, ChangedDirectories &changed, TreeRoots &roots, OpenFiles &open)
         : m_watches(watches)
         , m_changed(changed)
         , m_roots(roots)
+        , m_open(open)
     {
     }
 
@@ -31,11 +33,13 @@ public:
 
 private:
     void takeFor(const std::string &path, const os::JournalEvent &event);
+    void takeOpening(const std::string &entry, bool opened);
     std::size_t bound() const;
 
     WatchTable &m_watches;
     ChangedDirectories &m_changed;
     TreeRoots &m_roots;
+    OpenFiles &m_open;
     std::size_t m_directories = 0;
 };
 

@@ -2,6 +2,7 @@
 
 // Listing one directory, with its files' last-write times.
 
+#include "core/os/file_status.h"
 #include "core/os/file_time.h"
 
 #include <cstdint>
@@ -16,6 +17,9 @@ namespace tarnwick::os {
 enum FileMark : std::uint8_t {
     kOtherNames = 1, // it has other names (hard links), and can be written under those
     kSymbolicLink = 2, // a symbolic link to a file, whose time is that of a file elsewhere
+    // The file is open for writing under another name (not a listing's mark: the journal knows it), and can be
+    // written with no report until it is closed.
+    kOpenForWriting = 4,
 };
 
 struct MarkedFile {
@@ -40,6 +44,8 @@ struct DirectoryContents {
     std::string names;
     std::vector<std::uint32_t> nameEnds;
     std::vector<FileTime> times;
+    // Which file each is, where the listing examined it ({0, 0} where it took a known time).
+    std::vector<FileIdentity> identities;
 
     // The subdirectories (names only), in the order the directory lists them.
     std::vector<std::string> subfolders;

@@ -195,6 +195,7 @@ DirectoryContents ReadDirectory(const std::string &folder, const ReadOptions &op
                 contents.names.append(nameView);
                 contents.nameEnds.push_back(static_cast<std::uint32_t>(contents.names.size()));
                 contents.times.push_back(*unchanged);
+                contents.identities.emplace_back();
                 continue;
             }
         }
@@ -225,6 +226,7 @@ DirectoryContents ReadDirectory(const std::string &folder, const ReadOptions &op
         contents.names.append(nameView);
         contents.nameEnds.push_back(static_cast<std::uint32_t>(contents.names.size()));
         contents.times.push_back(examined.time);
+        contents.identities.push_back({examined.device, examined.inode});
     }
     return contents;
 }

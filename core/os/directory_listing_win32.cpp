@@ -128,6 +128,7 @@ DirectoryContents ReadDirectory(const std::string &folder, const ReadOptions &op
             continue;
         contents.names.append(Wtf8FromWide(wideName));
         contents.nameEnds.push_back(static_cast<std::uint32_t>(contents.names.size()));
+        contents.identities.emplace_back();
         contents.times.push_back(
             FileTimeFromTicks((static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
                               data.ftLastWriteTime.dwLowDateTime));

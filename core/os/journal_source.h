@@ -4,6 +4,8 @@
 // The journal (core/journal/) decides what the reports mean; a source only translates. Tests wrap a source to
 // inject faults.
 
+#include "core/os/file_status.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,6 +26,11 @@ struct JournalEvent {
         SelfMoved, // the watched directory was moved away; the watch goes on where it went
         WatchEnded, // the system ended the watch
         Lost, // reports were lost (a full queue, an unmount): for every watch when watch is kEveryWatch
+        // An entry was opened: until it is closed, it may be written with no report (native AIO, a loop device,
+        // a descriptor on a name removed since).
+        Opened,
+        Closed, // an entry opened before was closed
+        OpensLost, // reports of opening and closing were lost: which entries are open is not known
     };
     static constexpr int kEveryWatch = -1;
 
@@ -34,20 +41,17 @@ struct JournalEvent {
     std::string name;
 };
 
-// Which directory a path leads to, to tell a watched folder from another one put in its place.
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t file = 0;
-
-    bool operator==(const FileIdentity &) const = default;
-};
-
 enum class WatchStatus : std::uint8_t {
     Watched,
     Vanished, // nothing at the path, or no directory
     Unsupported, // its file system does not report changes made elsewhere (network, FUSE, unknown types)
     NoRoom, // the user's limit of watches is reached
     Failed, // anything else: permission, a path too long, a folder replaced while it was being watched
+};
+
+struct OpenFile {
+    std::string path; // as the system names it (a removed name may carry a mark of its removal)
+    FileIdentity identity;
 };
 
 struct WatchResult {
@@ -79,6 +83,9 @@ public:
     virtual bool surroundingsChanged() = 0;
     // Appends the reports queued now, without waiting.
     virtual void read(std::vector<JournalEvent> &events) = 0;
+    // The regular files open for writing now, by this user's processes or by the system itself (a loop device's
+    // backing file); nothing where the system cannot tell.
+    virtual std::vector<OpenFile> filesOpenForWriting() = 0;
     // Waits until reports may be queued, or interrupt() was called: then false, at once and ever after.
     virtual bool wait() = 0;
     virtual void interrupt() = 0;

@@ -1,13 +1,17 @@
-// The change journal's source on Linux: one inotify watch per directory.
+// The change journal's source on Linux: two inotify watches per directory, one for changes, one for opening and
+// closing.
 
+#include "core/os/journal_source_linux.h"
 #include "core/os/journal_source.h"
 
 #include "core/os/handles_posix.h"
+#include "core/os/user_processes.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,14 +28,42 @@ namespace tarnwick::os {
 namespace {
 
 // What changes a directory's listing or a file's time. Opening, reading and closing unwritten make no report, so
-// the program's own reading is silent.
+// the program's own reading is silent. Entries removed while open still report: a write through a descriptor on a
+// name removed since changes the file under its other names.
 constexpr std::uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB |
-    IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+    IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
-// Local file systems, whose changes all pass through this kernel. Network file systems (NFS, SMB, 9p, Ceph...),
-// FUSE and anything unknown also change elsewhere, unreported. Overlay and eCryptfs report what goes through
-// them; their lower layers must not be changed underneath by the kernel's own rules.
-bool reportsEveryChange(long type)
+// Opening and closing, on an instance of their own: the program's own reading of folders reports there, and a
+// full queue there only means asking the system which files are open.
+constexpr std::uint32_t kOpenMask = IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_ONLYDIR;
+
+WatchStatus statusOf(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return WatchStatus::Vanished;
+    case ENOSPC:
+        return WatchStatus::NoRoom;
+    default:
+        return WatchStatus::Failed;
+    }
+}
+
+std::optional<FileIdentity> identityOf(const char *path)
+{
+    struct stat info {
+    };
+    if (::stat(path, &info) != 0 || !S_ISDIR(info.st_mode))
+        return std::nullopt;
+    return FileIdentity {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+} // namespace
+
+// Overlay and eCryptfs report what goes through them; their lower layers must not be changed underneath by the
+// kernel's own rules.
+bool ReportsEveryChange(long type)
 {
     switch (static_cast<unsigned long>(type)) {
     case EXT4_SUPER_MAGIC: // also ext2 and ext3
@@ -63,27 +95,15 @@ bool reportsEveryChange(long type)
     }
 }
 
-WatchStatus statusOf(int error)
+std::size_t WatchShare(std::size_t limit, std::size_t used, std::size_t held)
 {
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-        return WatchStatus::Vanished;
-    case ENOSPC:
-        return WatchStatus::NoRoom;
-    default:
-        return WatchStatus::Failed;
-    }
+    // Never more than half of what the user has left: other programs need watches too. Each folder takes two
+    // watches (one reports changes, the other opening and closing), and held counts folders.
+    const std::size_t others = used > 2 * held ? used - 2 * held : 0;
+    return others >= limit ? 0 : (limit - others) / 2 / 2;
 }
 
-std::optional<FileIdentity> identityOf(const char *path)
-{
-    struct stat info {
-    };
-    if (::stat(path, &info) != 0 || !S_ISDIR(info.st_mode))
-        return std::nullopt;
-    return FileIdentity {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-}
+namespace {
 
 long readNumber(const char *path)
 {
@@ -93,49 +113,12 @@ long readNumber(const char *path)
     return in ? value : -1;
 }
 
-// The inotify watches this user holds in all its processes: each inotify descriptor's fdinfo lists its watches,
-// one line each. Processes this user cannot look into are not counted; the kernel counts them, but they are rare
-// (set-user-ID programs) and hold few.
-std::size_t countUserWatches()
-{
-    const uid_t user = ::geteuid();
-    const DirectoryStream proc(::opendir("/proc"));
-    if (!proc.valid())
-        return 0;
-    std::size_t count = 0;
-    std::string line;
-    while (const dirent *process = ::readdir(proc.get())) {
-        if (process->d_name[0] < '0' || process->d_name[0] > '9')
-            continue;
-        struct stat owner {
-        };
-        if (::fstatat(::dirfd(proc.get()), process->d_name, &owner, 0) != 0 || owner.st_uid != user)
-            continue;
-        const std::string base = std::string("/proc/") + process->d_name;
-        const DirectoryStream fds(::opendir((base + "/fd").c_str()));
-        if (!fds.valid())
-            continue;
-        while (const dirent *fd = ::readdir(fds.get())) {
-            if (fd->d_name[0] == '.')
-                continue;
-            char target[64];
-            const ssize_t length = ::readlinkat(::dirfd(fds.get()), fd->d_name, target, sizeof target - 1);
-            if (length <= 0 || std::string_view(target, static_cast<std::size_t>(length)) != "anon_inode:inotify")
-                continue;
-            std::ifstream info(base + "/fdinfo/" + fd->d_name);
-            while (std::getline(info, line))
-                if (line.starts_with("inotify wd:"))
-                    ++count;
-        }
-    }
-    return count;
-}
-
 class InotifySource final : public JournalSource
 {
 public:
-    InotifySource(FileDescriptor inotify, FileDescriptor wake)
+    InotifySource(FileDescriptor inotify, FileDescriptor opens, FileDescriptor wake)
         : m_inotify(std::move(inotify))
+        , m_opens(std::move(opens))
         , m_wake(std::move(wake))
     {
     }
@@ -154,7 +137,7 @@ public:
             result.status = statusOf(errno);
             return result;
         }
-        if (!reportsEveryChange(static_cast<long>(system.f_type))) {
+        if (!ReportsEveryChange(static_cast<long>(system.f_type))) {
             result.status = WatchStatus::Unsupported;
             return result;
         }
@@ -164,11 +147,19 @@ public:
         std::optional<FileIdentity> before;
         if (top)
             before = identityOf(name.c_str());
-        result.watch = ::inotify_add_watch(m_inotify.get(), name.c_str(), top ? kMask : kMask | IN_DONT_FOLLOW);
+        const std::uint32_t follow = top ? 0 : IN_DONT_FOLLOW;
+        result.watch = ::inotify_add_watch(m_inotify.get(), name.c_str(), kMask | follow);
         if (result.watch < 0) {
             result.status = statusOf(errno);
             return result;
         }
+        const int opens = ::inotify_add_watch(m_opens.get(), name.c_str(), kOpenMask | follow);
+        if (opens < 0) {
+            result.status = statusOf(errno);
+            return result;
+        }
+        m_mainOf[opens] = result.watch;
+        m_opensOf[result.watch] = opens;
         result.status = WatchStatus::Watched;
         if (top) {
             const std::optional<FileIdentity> after = identityOf(name.c_str());
@@ -180,21 +171,25 @@ public:
         return result;
     }
 
-    void unwatch(int watch) override { ::inotify_rm_watch(m_inotify.get(), watch); }
+    void unwatch(int watch) override
+    {
+        ::inotify_rm_watch(m_inotify.get(), watch);
+        if (const auto found = m_opensOf.find(watch); found != m_opensOf.end()) {
+            ::inotify_rm_watch(m_opens.get(), found->second);
+            m_mainOf.erase(found->second);
+            m_opensOf.erase(found);
+        }
+    }
 
     std::optional<FileIdentity> identify(const std::string &path) override { return identityOf(path.c_str()); }
 
     std::size_t watchLimit(std::size_t held) override
     {
-        // Never more than half of what the user has left: other programs need watches too.
         const long limit = readNumber("/proc/sys/fs/inotify/max_user_watches");
-        if (limit <= 0)
-            return 0;
-        const std::size_t used = countUserWatches();
-        const std::size_t others = used > held ? used - held : 0;
-        const auto max = static_cast<std::size_t>(limit);
-        return others >= max ? 0 : (max - others) / 2;
+        return limit <= 0 ? 0 : WatchShare(static_cast<std::size_t>(limit), CountUserWatches(), held);
     }
+
+    std::vector<OpenFile> filesOpenForWriting() override { return FilesOpenForWriting(); }
 
     bool surroundingsChanged() override
     {
@@ -211,31 +206,20 @@ public:
 
     void read(std::vector<JournalEvent> &events) override
     {
-        alignas(inotify_event) char buffer[65536];
-        for (;;) {
-            const ssize_t got = ::read(m_inotify.get(), buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return;
-            for (ssize_t at = 0; at < got;) {
-                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-                translate(*event, events);
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
+        readFrom(m_inotify.get(), [&](const inotify_event &event) { translate(event, events); });
+        readFrom(m_opens.get(), [&](const inotify_event &event) { translateOpen(event, events); });
     }
 
     bool wait() override
     {
-        pollfd fds[2] = {{m_inotify.get(), POLLIN, 0}, {m_wake.get(), POLLIN, 0}};
+        pollfd fds[3] = {{m_inotify.get(), POLLIN, 0}, {m_opens.get(), POLLIN, 0}, {m_wake.get(), POLLIN, 0}};
         for (;;) {
-            if (::poll(fds, 2, -1) >= 0)
+            if (::poll(fds, 3, -1) >= 0)
                 break;
             if (errno != EINTR)
                 return false;
         }
-        return (fds[1].revents & POLLIN) == 0;
+        return (fds[2].revents & POLLIN) == 0;
     }
 
     void interrupt() override
@@ -246,6 +230,46 @@ public:
     }
 
 private:
+    template<typename Take>
+    static void readFrom(int inotify, Take &&take)
+    {
+        alignas(inotify_event) char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(inotify, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return;
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                take(*event);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+    // Opening and closing of files, reported under the main watch of their folder; folders' own are the program's
+    // reading, or lead nowhere a file could be written.
+    void translateOpen(const inotify_event &event, std::vector<JournalEvent> &events)
+    {
+        using Kind = JournalEvent::Kind;
+        if (event.mask & IN_Q_OVERFLOW) {
+            events.push_back({Kind::OpensLost, JournalEvent::kEveryWatch, {}});
+            return;
+        }
+        if (event.mask & IN_IGNORED) {
+            if (const auto found = m_mainOf.find(event.wd); found != m_mainOf.end()) {
+                m_opensOf.erase(found->second);
+                m_mainOf.erase(found);
+            }
+            return;
+        }
+        const auto found = m_mainOf.find(event.wd);
+        if (found == m_mainOf.end() || (event.mask & IN_ISDIR) || event.len == 0 || event.name[0] == '\0')
+            return;
+        events.push_back({event.mask & IN_OPEN ? Kind::Opened : Kind::Closed, found->second, std::string(event.name)});
+    }
+
     static void translate(const inotify_event &event, std::vector<JournalEvent> &events)
     {
         using Kind = JournalEvent::Kind;
@@ -280,7 +304,10 @@ private:
     }
 
     FileDescriptor m_inotify;
+    FileDescriptor m_opens;
     FileDescriptor m_wake;
+    std::unordered_map<int, int> m_mainOf; // by watch of m_opens: the main watch of the same folder
+    std::unordered_map<int, int> m_opensOf; // by main watch
     std::string m_mounts;
     bool m_mountsKnown = false;
 };
@@ -290,10 +317,11 @@ private:
 std::unique_ptr<JournalSource> SystemJournalSource()
 {
     FileDescriptor inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    FileDescriptor opens(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     FileDescriptor wake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
-    if (!inotify.valid() || !wake.valid())
+    if (!inotify.valid() || !opens.valid() || !wake.valid())
         return nullptr;
-    return std::make_unique<InotifySource>(std::move(inotify), std::move(wake));
+    return std::make_unique<InotifySource>(std::move(inotify), std::move(opens), std::move(wake));
 }
 
 } // namespace tarnwick::os

@@ -151,6 +151,9 @@ public:
 
     bool surroundingsChanged() override { return false; }
 
+    // The journal follows no opening on Windows: a write through a descriptor reports as any other.
+    std::vector<OpenFile> filesOpenForWriting() override { return {}; }
+
     void read(std::vector<JournalEvent> &events) override
     {
         // The event is shared by every watch and reset by each new call: scan until a whole round finds nothing,

@@ -2,6 +2,7 @@
 
 #include "core/text/paths.h"
 #include "core/walk/listed_tops.h"
+#include "core/walk/marked_entries.h"
 
 #include <algorithm>
 
@@ -30,14 +31,7 @@ void DirectoryRecorder::record(std::uint32_t d, const std::string &path, const o
 {
     switch (contents.status) {
     case os::ReadStatus::Ok:
-        if (m_guide != nullptr)
-            noteNewNames(m_pending[d].previous, contents);
-        m_current.addFiles(contents.names, contents.nameEnds, contents.times, contents.marked);
-        for (const std::string &name : contents.latentLinks)
-            m_current.addLatentLink(name);
-        for (const std::string &name : contents.subfolders)
-            addSubdirectory(d, path, name, Snapshot::kNone);
-        m_current.endDirectory(DirectoryState::Recorded, contents.marked.empty() ? 0 : Snapshot::kVolatile);
+        recordListing(d, path, contents);
         return;
     case os::ReadStatus::Vanished:
         // a listed folder that is missing keeps its snapshot; a subfolder that vanished is gone
@@ -53,6 +47,20 @@ void DirectoryRecorder::record(std::uint32_t d, const std::string &path, const o
         break;
     }
     carryOver(d, path, true);
+}
+
+void DirectoryRecorder::recordListing(std::uint32_t d, const std::string &path, const os::DirectoryContents &contents)
+{
+    if (m_guide != nullptr)
+        noteNewNames(m_pending[d].previous, contents);
+    const std::size_t markedBefore = m_current.markedFileCount();
+    m_current.addFiles(contents.names, contents.nameEnds, contents.times, marksWithOpenFiles(contents));
+    for (const std::string &name : contents.latentLinks)
+        m_current.addLatentLink(name);
+    for (const std::string &name : contents.subfolders)
+        addSubdirectory(d, path, name, Snapshot::kNone);
+    m_current.endDirectory(DirectoryState::Recorded,
+                           m_current.markedFileCount() > markedBefore ? Snapshot::kVolatile : 0);
 }
 
 void DirectoryRecorder::carryOver(std::uint32_t d, const std::string &path, bool exists)
@@ -138,7 +146,8 @@ bool DirectoryRecorder::examineAgain(const std::string &path, std::uint32_t befo
     if ((examined.marks & os::kOtherNames) != 0 && (previousMarks(before, file) & os::kOtherNames) == 0 &&
         m_guide != nullptr)
         m_guide->metNewName();
-    m_updates.push_back({file - m_previous.firstFile(before), examined.time, examined.marks});
+    const std::uint8_t marks = m_guide != nullptr ? MarksOf(examined, m_guide->openForWriting()) : examined.marks;
+    m_updates.push_back({file - m_previous.firstFile(before), examined.time, marks});
     return true;
 }
 
@@ -148,6 +157,25 @@ std::uint8_t DirectoryRecorder::previousMarks(std::uint32_t before, std::uint32_
         if (marked.file == file)
             return marked.marks;
     return 0;
+}
+
+const std::vector<os::MarkedFile> &DirectoryRecorder::marksWithOpenFiles(const os::DirectoryContents &contents)
+{
+    if (m_guide == nullptr || m_guide->openForWriting().empty())
+        return contents.marked;
+    const os::FileIdentities &open = m_guide->openForWriting();
+    m_marks.clear();
+    auto marked = contents.marked.begin();
+    for (std::uint32_t file = 0; file < contents.fileCount(); ++file) {
+        std::uint8_t marks = 0;
+        if (marked != contents.marked.end() && marked->file == file)
+            marks = (marked++)->marks;
+        if (open.contains(contents.identities[file]))
+            marks |= os::kOpenForWriting;
+        if (marks != 0)
+            m_marks.push_back({file, marks});
+    }
+    return m_marks;
 }
 
 void DirectoryRecorder::noteNewNames(std::uint32_t before, const os::DirectoryContents &contents)

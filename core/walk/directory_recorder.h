@@ -53,6 +53,7 @@ public:
     std::vector<std::string> takeAddedPaths() { return std::exchange(m_added, {}); }
 
 private:
+    void recordListing(std::uint32_t d, const std::string &path, const os::DirectoryContents &contents);
     // previous: the same directory in the previous snapshot when the parent is carried or taken over; kNone when
     // the parent was read, and the directory is looked up. takenOver: the parent was taken over.
     void addSubdirectory(std::uint32_t parent, const std::string &parentPath, std::string_view name,
@@ -65,6 +66,8 @@ private:
     // Tells the guide of a file with other names that the previous record of the directory did not mark so.
     void noteNewNames(std::uint32_t before, const os::DirectoryContents &contents);
     std::uint8_t previousMarks(std::uint32_t before, std::uint32_t file) const;
+    // The listing's marks, with kOpenForWriting on the files open for writing.
+    const std::vector<os::MarkedFile> &marksWithOpenFiles(const os::DirectoryContents &contents);
 
     const Snapshot &m_previous;
     std::vector<PassFailure> &m_failures;
@@ -80,6 +83,7 @@ private:
     };
     std::vector<Update> m_updates; // files examined again
     std::unordered_set<std::string_view> m_knownNames; // of the previous record, with other names
+    std::vector<os::MarkedFile> m_marks;
 };
 
 } // namespace tarnwick

@@ -1,6 +1,6 @@
 #include "core/walk/marked_entries.h"
 
-#include "core/os/directory_listing.h"
+#include "core/text/paths.h"
 
 #include <string>
 
@@ -17,7 +17,13 @@ bool isFile(std::string &path, std::size_t folderLength, std::string_view name)
 
 } // namespace
 
-bool MarkedEntriesUnchanged(const Snapshot &snapshot)
+std::uint8_t MarksOf(const os::ExaminedEntry &examined, const os::FileIdentities &openForWriting)
+{
+    const bool open = !openForWriting.empty() && openForWriting.contains({examined.device, examined.inode});
+    return examined.marks | (open ? os::kOpenForWriting : 0);
+}
+
+bool MarkedEntriesUnchanged(const Snapshot &snapshot, const os::FileIdentities &openForWriting)
 {
     std::string path;
     for (std::uint32_t d = 0; d < snapshot.directoryCount(); ++d) {
@@ -32,12 +38,32 @@ bool MarkedEntriesUnchanged(const Snapshot &snapshot)
             path.append(snapshot.fileName(file.file));
             const os::ExaminedEntry examined = os::ExamineEntry(path);
             if (examined.kind != os::ExaminedEntry::Kind::File || examined.time != snapshot.fileTime(file.file) ||
-                examined.marks != file.marks)
+                MarksOf(examined, openForWriting) != file.marks)
                 return false;
         }
         for (const std::string_view name : snapshot.latentLinks(d))
             if (isFile(path, folderLength, name))
                 return false;
+    }
+    return true;
+}
+
+bool OpenEntriesUnchanged(const Snapshot &snapshot, const std::vector<std::string> &paths)
+{
+    for (const std::string &path : paths) {
+        const std::size_t cut = path.rfind(kSeparator);
+        const std::uint32_t d = snapshot.find(std::string_view(path).substr(0, cut + 1));
+        if (d == Snapshot::kNone)
+            continue; // outside the trees; a file created inside was reported
+        const std::string_view name = std::string_view(path).substr(cut + 1);
+        for (std::uint32_t file = snapshot.firstFile(d); file < snapshot.fileEnd(d); ++file) {
+            if (snapshot.fileName(file) != name)
+                continue;
+            const os::ExaminedEntry examined = os::ExamineEntry(path);
+            if (examined.kind != os::ExaminedEntry::Kind::File || examined.time != snapshot.fileTime(file))
+                return false;
+            break;
+        }
     }
     return true;
 }

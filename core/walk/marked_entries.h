@@ -1,13 +1,23 @@
 #pragma once
 
+#include "core/os/directory_listing.h"
 #include "core/snapshot/snapshot.h"
+
+#include <string>
+#include <vector>
 
 namespace tarnwick {
 
 // Whether the entries of the snapshot whose times can change with no report are as the snapshot recorded them:
-// every marked file (a symbolic link to a file, a file with other names) with the same time and marks, and no
-// symbolic link that led to no file leading to one now. Examines each once.
-bool MarkedEntriesUnchanged(const Snapshot &snapshot);
+// every marked file (a symbolic link to a file, a file with other names, one of a file open for writing) with the
+// same time and marks, and no symbolic link that led to no file leading to one now. Examines each once.
+bool MarkedEntriesUnchanged(const Snapshot &snapshot, const os::FileIdentities &openForWriting);
+
+// Whether the files open for writing (full paths) that the snapshot records have the times it recorded.
+bool OpenEntriesUnchanged(const Snapshot &snapshot, const std::vector<std::string> &paths);
+
+// The marks of an examined file, with kOpenForWriting where the file is open for writing.
+std::uint8_t MarksOf(const os::ExaminedEntry &examined, const os::FileIdentities &openForWriting);
 
 // Whether one of the directory's symbolic links that led to no file (path: the directory's) leads to one now.
 bool LatentLinkBecameFile(const Snapshot &snapshot, std::uint32_t d, const std::string &path);

@@ -3,6 +3,8 @@
 // What the walk asks of whoever knows what changed since the previous pass (the change journal's pass). The walk
 // knows nothing of how that is known; the guide knows nothing of how the walk reads.
 
+#include "core/os/file_status.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,6 +45,9 @@ public:
     // A file with other names was met that the previous record did not know to have them: one of its names is new,
     // and a write under it may change a directory whose record does not mark the file.
     virtual void metNewName() = 0;
+    // The files open for writing: written with no report until closed, so every name of them is marked
+    // (os::kOpenForWriting) and examined at every pass while they are open.
+    virtual const os::FileIdentities &openForWriting() const = 0;
 };
 
 } // namespace tarnwick

@@ -584,5 +584,56 @@ TEST_F(JournalPasses, ANewNameInAWalkedTreeMakesTheGuidedTreesWalk)
     EXPECT_EQ(passes.guided.size(), 2U) << "both names of the file";
 }
 
+// A file opened may be written with no report until it is closed (native AIO, a loop device): while it is open,
+// every pass examines it, and no longer once it is closed.
+TEST_F(JournalPasses, AFileOpenIsExaminedAtEveryPassUntilItIsClosed)
+{
+    pass();
+    pass();
+    source->report(tree.folder("w/s"), Kind::Opened, "b.txt");
+    reporting->setTimeUnreported("w/s/b.txt", T + 10);
+    Passes passes = pass();
+    EXPECT_EQ(passes.guided, passes.walked);
+    EXPECT_EQ(passes.guided.size(), 1U);
+    reporting->setTimeUnreported("w/s/b.txt", T + 20);
+    passes = pass();
+    EXPECT_EQ(passes.guided, passes.walked);
+    EXPECT_EQ(passes.guided.size(), 1U);
+    EXPECT_EQ(passes.readWhole, std::set<std::string> {}) << "examined where it is, its folder not read";
+
+    source->report(tree.folder("w/s"), Kind::Closed, "b.txt");
+    pass();
+    reporting->setTimeUnreported("w/s/b.txt", T + 30);
+    EXPECT_TRUE(RunMonitorPass(folders, guidedStore, nullptr, {journal.get(), false}).changes.empty())
+        << "closed, it is not examined again";
+}
+
+// Which files are open is asked of the system at the first pass, at every walk and when reports of opening were
+// lost. A file held open under a name removed since is known by what it is: its other names are examined while it
+// is open, though it has one name left.
+TEST_F(JournalPasses, WhatIsOpenIsAskedOfTheSystemWhenReportsCannotTell)
+{
+    const os::ExaminedEntry examined = os::ExamineEntry(tree.path("w/u/d.txt"));
+    if (examined.device == 0 && examined.inode == 0)
+        GTEST_SKIP() << "this system's listing tells no file's identity";
+    source->openForWriting = {{tree.path("elsewhere/removed-name"), {examined.device, examined.inode}}};
+    pass();
+    EXPECT_EQ(source->openScans(), 1U);
+    pass();
+    EXPECT_EQ(source->openScans(), 1U) << "the reports of opening are enough";
+    reporting->setTimeUnreported("w/u/d.txt", T + 10);
+    Passes passes = pass();
+    EXPECT_EQ(passes.guided, passes.walked);
+    EXPECT_EQ(passes.guided.size(), 1U);
+
+    source->openForWriting.clear();
+    source->loseOpenings();
+    pass();
+    EXPECT_EQ(source->openScans(), 2U);
+    reporting->setTimeUnreported("w/u/d.txt", T + 20);
+    EXPECT_TRUE(RunMonitorPass(folders, guidedStore, nullptr, {journal.get(), false}).changes.empty())
+        << "no longer open, it is not examined";
+}
+
 } // namespace
 } // namespace tarnwick

@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tarnwick {
@@ -559,6 +560,141 @@ TEST_F(InotifyJournalPasses, LinksAreExaminedOneByOneNotTheirFolders)
     EXPECT_EQ(passes.guided, passes.walked);
     EXPECT_EQ(passes.guided.size(), 1U);
     EXPECT_EQ(passes.opened, Opened {});
+}
+
+// A child process driven through its standard input and output, one line a step.
+class Child
+{
+public:
+    explicit Child(std::vector<std::string> arguments)
+    {
+        int in[2];
+        int out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            std::vector<char *> argv;
+            for (std::string &argument : arguments)
+                argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        m_in = in[1];
+        m_out = out[0];
+    }
+    ~Child()
+    {
+        finish();
+        if (m_out >= 0)
+            ::close(m_out);
+    }
+    Child(const Child &) = delete;
+    Child &operator=(const Child &) = delete;
+
+    std::string line()
+    {
+        std::string text;
+        char c = 0;
+        while (::read(m_out, &c, 1) == 1 && c != '\n')
+            text.push_back(c);
+        return text;
+    }
+    std::string ask()
+    {
+        const ssize_t written = ::write(m_in, "\n", 1);
+        return written == 1 ? line() : std::string();
+    }
+    // Closes its input and waits for it to end.
+    void finish()
+    {
+        if (m_in >= 0)
+            ::close(m_in);
+        m_in = -1;
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_in = -1;
+    int m_out = -1;
+};
+
+// Native AIO writes report nothing until the file is closed; the file is open all along, so every pass examines it.
+TEST_F(InotifyJournalPasses, AWriteThroughNativeAioIsSeenAtTheNextPass)
+{
+    tree.writeFile("w/s/disk.img", std::string(8192, 'x'));
+    tree.setTime("w/s/disk.img", T);
+    pass();
+    Child writer({TARNWICK_AIO_WRITER, tree.path("w/s/disk.img")});
+    ASSERT_EQ(writer.line(), "open");
+    EXPECT_TRUE(pass().guided.empty());
+
+    ASSERT_EQ(writer.ask(), "written");
+    Passes passes = pass();
+    EXPECT_EQ(passes.guided, passes.walked);
+    EXPECT_EQ(passes.guided, (std::vector<Change> {{ChangeKind::Modified, tree.path("w/s/disk.img")}}));
+    EXPECT_EQ(passes.opened, Opened {}) << "the file is examined where it is";
+    writer.finish();
+}
+
+// A file with two names, held open under one that is then removed: writes under it change the other.
+TEST_F(InotifyJournalPasses, AWriteUnderARemovedNameIsSeenUnderTheOtherName)
+{
+    tree.writeFile("w/s/shared.txt", T);
+    std::filesystem::create_hard_link(PathOf(tree.path("w/s/shared.txt")), PathOf(tree.path("w/u/shared.txt")));
+    pass();
+    const int fd = ::open(tree.path("w/s/shared.txt").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(pass().guided.empty());
+    tree.remove("w/s/shared.txt");
+    Passes passes = pass();
+    EXPECT_EQ(passes.guided, passes.walked);
+
+    ASSERT_EQ(::write(fd, "written", 7), 7);
+    ::close(fd);
+    passes = pass();
+    EXPECT_EQ(passes.guided, passes.walked);
+    EXPECT_EQ(passes.guided, (std::vector<Change> {{ChangeKind::Modified, tree.path("w/u/shared.txt")}}));
+}
+
+// A disk image attached to a loop device: the kernel writes it with no report at all.
+TEST_F(InotifyJournalPasses, AWriteThroughALoopDeviceIsSeenAtTheNextPass)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "attaching a loop device needs root";
+    tree.writeFile("w/s/disk.img", std::string(1 << 20, '\0'));
+    tree.setTime("w/s/disk.img", T);
+    pass();
+    const std::string attach = "losetup --find --show '" + tree.path("w/s/disk.img") + "' 2>/dev/null";
+    std::FILE *output = ::popen(attach.c_str(), "r");
+    char device[256] = {};
+    const bool attached = output != nullptr && std::fgets(device, sizeof device, output) != nullptr;
+    if (output != nullptr)
+        ::pclose(output);
+    if (!attached)
+        GTEST_SKIP() << "no loop device can be attached here (losetup missing, or no loop devices)";
+    std::string name = device;
+    name.erase(name.find_last_not_of("\n") + 1);
+    EXPECT_TRUE(pass().guided.empty());
+
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'a');
+    EXPECT_EQ(::pwrite(fd, block.data(), block.size(), 0), static_cast<ssize_t>(block.size()));
+    ::fsync(fd);
+    ::close(fd);
+    const Passes passes = pass();
+    std::system(("losetup -d '" + name + "'").c_str());
+    EXPECT_EQ(passes.guided, passes.walked);
+    EXPECT_EQ(passes.guided, (std::vector<Change> {{ChangeKind::Modified, tree.path("w/s/disk.img")}}));
 }
 
 } // namespace

@@ -65,6 +65,13 @@ public:
 
     std::size_t watchLimit(std::size_t) override { return limit; }
 
+    std::vector<os::OpenFile> filesOpenForWriting() override
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_openScans;
+        return openForWriting;
+    }
+
     bool surroundingsChanged() override
     {
         const std::lock_guard lock(m_mutex);
@@ -128,6 +135,13 @@ public:
         queue({Kind::Lost, os::JournalEvent::kEveryWatch, {}});
     }
 
+    // Reports of opening and closing were lost.
+    void loseOpenings()
+    {
+        const std::lock_guard lock(m_mutex);
+        queue({Kind::OpensLost, os::JournalEvent::kEveryWatch, {}});
+    }
+
     // The directory at the path (and those below it) are others now: a folder deleted and made again.
     void replace(const std::string &path)
     {
@@ -160,7 +174,14 @@ public:
         return std::exchange(m_watched, {});
     }
 
+    std::size_t openScans() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_openScans;
+    }
+
     std::size_t limit = SIZE_MAX;
+    std::vector<os::OpenFile> openForWriting; // what the system says when asked
 
 private:
     os::FileIdentity identityOf(const std::string &path)
@@ -191,6 +212,7 @@ private:
     std::vector<std::string> m_paths;
     std::map<std::string, os::WatchStatus> m_failures;
     std::vector<std::string> m_watched;
+    std::size_t m_openScans = 0;
 };
 
 } // namespace tarnwick::testing
