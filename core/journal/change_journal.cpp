@@ -4,6 +4,7 @@
 #include "core/text/paths.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarnwick {
 
@@ -38,9 +39,10 @@ TreeCounts CountTrees(const Snapshot &current)
 
 } // namespace
 
-ChangeJournal::ChangeJournal(std::unique_ptr<os::JournalSource> source)
+ChangeJournal::ChangeJournal(std::unique_ptr<os::JournalSource> source, std::chrono::milliseconds examinationCycle)
     : m_source(std::move(source))
     , m_watches(*m_source)
+    , m_examinationCycle(examinationCycle)
 {
     m_source->surroundingsChanged(); // what later passes compare with
     m_reader = std::thread([this] { readLoop(); });
@@ -249,6 +251,23 @@ void ChangeJournal::commitPass(const Snapshot &current, std::vector<PassTree> tr
     m_alwaysRead = counts.alwaysRead;
     m_listed = std::move(listed);
     m_stamp = stamp;
+}
+
+ChangeJournal::Slice ChangeJournal::examinationSlice(std::uint32_t files)
+{
+    const std::lock_guard lock(m_mutex);
+    const auto now = std::chrono::steady_clock::now();
+    Slice slice;
+    if (m_examinedAt && files > 0) {
+        const double share = std::chrono::duration<double>(now - *m_examinedAt) / m_examinationCycle;
+        m_dueShare = std::min(m_dueShare + share * files, double(files));
+        slice.count = static_cast<std::uint32_t>(std::floor(m_dueShare));
+        m_dueShare -= slice.count;
+        slice.first = m_examined % files;
+        m_examined = static_cast<std::uint32_t>((std::uint64_t {slice.first} + slice.count) % files);
+    }
+    m_examinedAt = now;
+    return slice;
 }
 
 void ChangeJournal::abandonPass()

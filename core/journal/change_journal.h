@@ -7,10 +7,12 @@
 #include "core/journal/watch_table.h"
 #include "core/os/journal_source.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,7 +37,13 @@ class Snapshot;
 class ChangeJournal
 {
 public:
-    explicit ChangeJournal(std::unique_ptr<os::JournalSource> source);
+    // Some writes make no report at all (through a shared memory map after the descriptor was closed): every file
+    // is examined again within a cycle, a share of them at each pass, in proportion to the time since the last.
+    static constexpr std::chrono::milliseconds kExaminationCycle {300'000};
+
+    // examinationCycle: how long it takes to examine every file again, a share at each pass.
+    explicit ChangeJournal(std::unique_ptr<os::JournalSource> source,
+                           std::chrono::milliseconds examinationCycle = kExaminationCycle);
     ~ChangeJournal();
     ChangeJournal(const ChangeJournal &) = delete;
     ChangeJournal &operator=(const ChangeJournal &) = delete;
@@ -74,6 +82,13 @@ public:
     // A pass that did not commit took the findings with it: every tree walks next.
     void abandonPass();
 
+    struct Slice {
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+    };
+    // The files (of so many) to examine again at this pass.
+    Slice examinationSlice(std::uint32_t files);
+
 private:
     void readLoop();
     // Reads and takes in what is queued. Needs the lock.
@@ -96,6 +111,10 @@ private:
     // What the last pass recorded: the store it left, the folders it was given, and how many directories it must
     // read again whatever the reports say (not read at that pass).
     std::uint64_t m_stamp = 0;
+    const std::chrono::milliseconds m_examinationCycle;
+    std::uint32_t m_examined = 0; // where the rolling examination goes on
+    double m_dueShare = 0; // of a file, not examined yet
+    std::optional<std::chrono::steady_clock::time_point> m_examinedAt;
     std::vector<std::string> m_listed;
     std::size_t m_alwaysRead = 0;
 };

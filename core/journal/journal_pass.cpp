@@ -6,13 +6,25 @@
 
 namespace tarnwick {
 
-JournalPass::JournalPass(ChangeJournal &journal, std::uint64_t storeStamp, const std::vector<std::string> &listed,
-                         bool walk)
+JournalPass::JournalPass(ChangeJournal &journal, const Snapshot &snapshot, std::uint64_t storeStamp,
+                         const std::vector<std::string> &listed, bool walk)
     : m_journal(journal)
     , m_listed(listed)
     , m_walk(walk)
     , m_start(journal.beginPass(storeStamp, listed, walk))
 {
+    if (!m_start.open || !m_start.stampMatches || walk)
+        return;
+    try {
+        const ChangeJournal::Slice slice = journal.examinationSlice(snapshot.fileCount());
+        for (const std::string &path : FilesChangedUnreported(snapshot, slice.first, slice.count)) {
+            NameWritten(m_start.findings, path);
+            m_start.unchanged = false;
+        }
+    } catch (...) {
+        journal.abandonPass(); // the findings taken go with the failure
+        throw;
+    }
 }
 
 JournalPass::~JournalPass()

@@ -16,9 +16,11 @@ namespace tarnwick {
 class JournalPass final : public WalkGuide
 {
 public:
-    // Takes what the journal gathered since the store (under its stamp) was recorded, after reading what is queued
-    // now. walk: every directory is read (and watched), whatever the journal says.
-    JournalPass(ChangeJournal &journal, std::uint64_t storeStamp, const std::vector<std::string> &listed, bool walk);
+    // Takes what the journal gathered since the store (its snapshot, under its stamp) was recorded, after reading
+    // what is queued now, and examines the share of the files due again. walk: every directory is read (and
+    // watched), whatever the journal says.
+    JournalPass(ChangeJournal &journal, const Snapshot &snapshot, std::uint64_t storeStamp,
+                const std::vector<std::string> &listed, bool walk);
     // A pass that did not commit (cancelled, failed) took the journal's findings with it: every tree walks next.
     ~JournalPass() override;
     JournalPass(const JournalPass &) = delete;

@@ -64,7 +64,7 @@ struct PassRunner {
         PassResult result;
         std::optional<JournalPass> journal;
         if (options.journal != nullptr) {
-            journal.emplace(*options.journal, store.m_stamp, listed, options.walk);
+            journal.emplace(*options.journal, store.m_snapshot, store.m_stamp, listed, options.walk);
             if (journal->current(store.m_snapshot)) {
                 journal->keep();
                 result.filesSeen = store.m_snapshot.fileCount();

@@ -68,6 +68,33 @@ bool OpenEntriesUnchanged(const Snapshot &snapshot, const std::vector<std::strin
     return true;
 }
 
+std::vector<std::string> FilesChangedUnreported(const Snapshot &snapshot, std::uint32_t first, std::uint32_t count)
+{
+    std::vector<std::string> changed;
+    const std::uint32_t files = snapshot.fileCount();
+    if (files == 0)
+        return changed;
+    std::string path;
+    std::uint32_t directory = Snapshot::kNone;
+    std::size_t folderLength = 0;
+    for (std::uint32_t n = 0; n < count && n < files; ++n) {
+        const std::uint32_t file = (first + n) % files;
+        const std::uint32_t d = snapshot.directoryOfFile(file);
+        if (d != directory) {
+            path.clear();
+            snapshot.appendPath(d, path);
+            folderLength = path.size();
+            directory = d;
+        }
+        path.resize(folderLength);
+        path.append(snapshot.fileName(file));
+        const os::ExaminedEntry examined = os::ExamineEntry(path);
+        if (examined.kind != os::ExaminedEntry::Kind::File || examined.time != snapshot.fileTime(file))
+            changed.push_back(path);
+    }
+    return changed;
+}
+
 bool LatentLinkBecameFile(const Snapshot &snapshot, std::uint32_t d, const std::string &path)
 {
     if (!snapshot.hasLatentLinks())

@@ -19,6 +19,10 @@ bool OpenEntriesUnchanged(const Snapshot &snapshot, const std::vector<std::strin
 // The marks of an examined file, with kOpenForWriting where the file is open for writing.
 std::uint8_t MarksOf(const os::ExaminedEntry &examined, const os::FileIdentities &openForWriting);
 
+// The files first to first + count (wrapping round the snapshot's files) whose time is not the one recorded, or that
+// are no file now, as full paths.
+std::vector<std::string> FilesChangedUnreported(const Snapshot &snapshot, std::uint32_t first, std::uint32_t count);
+
 // Whether one of the directory's symbolic links that led to no file (path: the directory's) leads to one now.
 bool LatentLinkBecameFile(const Snapshot &snapshot, std::uint32_t d, const std::string &path);
 

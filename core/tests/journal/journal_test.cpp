@@ -16,6 +16,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace tarnwick {
 namespace {
@@ -633,6 +634,33 @@ TEST_F(JournalPasses, WhatIsOpenIsAskedOfTheSystemWhenReportsCannotTell)
     reporting->setTimeUnreported("w/u/d.txt", T + 20);
     EXPECT_TRUE(RunMonitorPass(folders, guidedStore, nullptr, {journal.get(), false}).changes.empty())
         << "no longer open, it is not examined";
+}
+
+// What no report can ever tell (a write through a shared memory map after the descriptor was closed) is found by
+// examining every file again within a cycle, a share at each pass.
+TEST(JournalExamination, EveryFileIsExaminedAgainWithinACycle)
+{
+    TempTree tree;
+    for (int i = 0; i < 40; ++i)
+        tree.writeFile("w/f" + std::to_string(i), T);
+    const std::vector<std::string> folders = {tree.folder("w")};
+    SnapshotStore store;
+    ChangeJournal journal(std::make_unique<MemoryJournalSource>(true), std::chrono::milliseconds(200));
+    RunMonitorPass(folders, store, nullptr, {&journal, false});
+    RunMonitorPass(folders, store, nullptr, {&journal, false});
+    tree.setTime("w/f7", T + 10);
+    tree.setTime("w/f31", T + 10);
+    std::vector<Change> seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (seen.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::vector<Change> changes = RunMonitorPass(folders, store, nullptr, {&journal, false}).changes;
+        seen.insert(seen.end(), changes.begin(), changes.end());
+    }
+    std::sort(seen.begin(), seen.end(), [](const Change &a, const Change &b) { return a.path < b.path; });
+    EXPECT_EQ(
+        seen,
+        (std::vector<Change> {{ChangeKind::Modified, tree.path("w/f31")}, {ChangeKind::Modified, tree.path("w/f7")}}));
 }
 
 } // namespace
