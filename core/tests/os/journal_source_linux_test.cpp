@@ -4,6 +4,7 @@
 
 #include "core/journal/change_journal.h"
 #include "core/os/journal_source.h"
+#include "core/os/journal_source_linux.h"
 #include "core/pass/monitor_pass.h"
 #include "core/tests/support/guided_passes.h"
 #include "core/tests/support/print_change.h"
@@ -14,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -88,7 +91,7 @@ public:
         const std::vector<std::string> present = files();
         const std::string folder = pick(open);
         const std::string file = present.empty() ? std::string() : pick(present);
-        switch (m_random() % (m_locks ? 16 : 14)) {
+        switch (m_random() % (m_locks ? 17 : 15)) {
         case 0:
             writeFile(folder + "/" + fileName());
             return "create in " + folder;
@@ -190,6 +193,17 @@ public:
             return "symbolic link " + link + " to " + file;
         }
         case 14: {
+            // a link pointed elsewhere, as ln -sfn does: a new link renamed over the old one
+            if (file.empty())
+                return "nothing";
+            const std::string link = folder + "/" + fileName();
+            const std::string temporary = folder + "/.link.tmp";
+            std::error_code ignored;
+            std::filesystem::create_symlink(PathOf(m_tree.path(file)), PathOf(m_tree.path(temporary)), ignored);
+            std::filesystem::rename(PathOf(m_tree.path(temporary)), PathOf(m_tree.path(link)), ignored);
+            return "link " + link + " pointed to " + file;
+        }
+        case 15: {
             // names that cannot be listed, entries that cannot be examined, or both
             if (isArea(folder))
                 return "nothing";
@@ -695,6 +709,106 @@ TEST_F(InotifyJournalPasses, AWriteThroughALoopDeviceIsSeenAtTheNextPass)
     std::system(("losetup -d '" + name + "'").c_str());
     EXPECT_EQ(passes.guided, passes.walked);
     EXPECT_EQ(passes.guided, (std::vector<Change> {{ChangeKind::Modified, tree.path("w/s/disk.img")}}));
+}
+
+// The watches of this process, as the kernel counts them (both instances of every journal).
+std::size_t KernelWatches()
+{
+    std::size_t count = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fdinfo")) {
+        std::ifstream info(entry.path());
+        for (std::string line; std::getline(info, line);)
+            count += line.starts_with("inotify wd:");
+    }
+    return count;
+}
+
+TEST(InotifyRules, AShareOfWatchesIsHalfOfWhatTheUserHasLeft)
+{
+    struct Case {
+        std::size_t limit;
+        std::size_t used;
+        std::size_t held; // folders, two watches each
+        std::size_t folders;
+    };
+    const Case cases[] = {
+        {8192, 0, 0, 2048}, // half of 8192 watches, two a folder
+        {8192, 4192, 0, 1000},    {8192, 4192, 1000, 1500}, // what this program holds is its own to count again
+        {8192, 8192, 0, 0},       {8192, 9000, 0, 0}, // nothing left
+        {192530, 2000, 0, 47632},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(os::WatchShare(c.limit, c.used, c.held), c.folders) << c.limit << " " << c.used << " " << c.held;
+}
+
+TEST(InotifyRules, OnlyLocalFileSystemsAreTrustedToReportEverything)
+{
+    for (const long local : {0xEF53L, 0x01021994L, 0x58465342L, 0x9123683EL, 0x794C7630L})
+        EXPECT_TRUE(os::ReportsEveryChange(local)) << std::hex << local; // ext4, tmpfs, XFS, Btrfs, overlay
+    for (const long remote :
+         {0x6969L, 0x517BL, 0xFF534D42L, 0xFE534D42L, 0x65735546L, 0x01021997L, 0x00C36400L, 0x12345678L})
+        EXPECT_FALSE(os::ReportsEveryChange(remote))
+            << std::hex << remote; // NFS, SMB, CIFS, SMB2, FUSE, 9p, Ceph, unknown
+}
+
+// A subfolder is watched by the path its parent listed; a link put in its place since is not followed.
+TEST(InotifyRules, ASubfolderWatchDoesNotFollowALinkPutInItsPlace)
+{
+    TempTree tree;
+    tree.makeFolder("w/real");
+    std::filesystem::create_directory_symlink(PathOf(tree.path("w/real")), PathOf(tree.path("w/link")));
+    const std::unique_ptr<os::JournalSource> source = os::SystemJournalSource();
+    EXPECT_NE(source->watch(tree.folder("w/link"), false).status, os::WatchStatus::Watched);
+    EXPECT_EQ(source->watch(tree.folder("w/link"), true).status, os::WatchStatus::Watched)
+        << "a listed folder may be a link";
+}
+
+TEST_F(InotifyJournalPasses, TheKernelGetsEveryWatchBack)
+{
+    journal.reset();
+    openings.start(); // its own watches, as it takes them at every pass
+    const std::size_t before = KernelWatches();
+    journal = std::make_unique<ChangeJournal>(os::SystemJournalSource());
+    folders = {tree.folder("w/s"), tree.folder("w/u")};
+    pass();
+    EXPECT_EQ(KernelWatches(), before + 2 * 3) << "two watches a folder";
+    folders = {tree.folder("w/u")};
+    pass();
+    EXPECT_EQ(KernelWatches(), before + 2) << "a folder no longer listed";
+    journal->forget();
+    EXPECT_EQ(KernelWatches(), before) << "the list cleared";
+}
+
+// A folder that cannot be watched (deeper than the system's limit of a path) leaves its tree to walk.
+TEST_F(InotifyJournalPasses, AFolderThatCannotBeWatchedMakesItsTreeWalk)
+{
+    std::string deep = "w/u";
+    while (deep.size() < PATH_MAX + 200)
+        deep += "/" + std::string(200, 'd');
+    tree.makeDeepFolder(deep);
+    tree.writeDeepFile(deep + "/deep.txt", T);
+    // no look at what the passes opened: that takes paths the system cannot
+    const auto guided = [&] { return RunMonitorPass(folders, guidedStore, nullptr, {journal.get(), false}).changes; };
+    guided();
+    RunMonitorPass(folders, walkedStore);
+    tree.writeDeepFile(deep + "/deep.txt", T + 10); // reported to no watch
+    const std::vector<Change> changes = guided();
+    EXPECT_EQ(changes, RunMonitorPass(folders, walkedStore).changes);
+    EXPECT_EQ(changes.size(), 1U);
+}
+
+// A file system mounted over a folder of the tree changes it with no report.
+TEST_F(InotifyJournalPasses, AMountOverAFolderOfTheTreeMakesItWalk)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting needs root";
+    pass();
+    if (std::system(("mount -t tmpfs tarnwick-test '" + tree.path("w/s") + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no file system can be mounted here";
+    const Passes passes = pass();
+    std::system(("umount '" + tree.path("w/s") + "'").c_str());
+    EXPECT_EQ(passes.guided, passes.walked);
+    EXPECT_EQ(passes.guided.size(), 2U) << "the files the mount hides look removed";
 }
 
 } // namespace

@@ -174,6 +174,13 @@ public:
         return std::exchange(m_watched, {});
     }
 
+    // The watches held now (each given back when unwatched).
+    std::size_t activeWatches() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_watchOf.size();
+    }
+
     std::size_t openScans() const
     {
         const std::lock_guard lock(m_mutex);
