@@ -52,14 +52,6 @@ Written writeSome()
     return written;
 }
 
-std::string contentOf(const std::string &path)
-{
-    std::ifstream in(testing::PathOf(path), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void writeBytes(const std::string &path, const std::string &bytes)
 {
     std::ofstream(testing::PathOf(path), std::ios::binary | std::ios::trunc) << bytes;
@@ -204,6 +196,14 @@ TEST_F(BrokenBaseline, EachIsReportedWithItsReasonAndReplaced)
 }
 
 #ifndef _WIN32
+std::string contentOf(const std::string &path)
+{
+    std::ifstream in(testing::PathOf(path), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 TEST_F(BrokenBaseline, ALinkOrAFifoInItsPlaceIsNotFollowed)
 {
     const std::string elsewhere = folder() + "elsewhere";

@@ -14,7 +14,11 @@
 #include <stdexcept>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <aclapi.h>
+#else
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -50,6 +54,41 @@ std::function<std::string_view()> chunks(std::vector<std::string> pieces)
     };
 }
 
+#ifdef _WIN32
+// Wine keeps no access list given when a file or folder is made (each gets the system's and the user's entries):
+// what the list holds can be checked on Windows only.
+bool underWine()
+{
+    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// Whether the access list of the file or folder lets in the user alone, and inherits nothing from above.
+bool ownerOnly(const std::string &path)
+{
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetNamedSecurityInfoW(PathOf(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                &list, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    HANDLE token = nullptr;
+    unsigned char user[256] = {};
+    DWORD size = 0;
+    void *entry = nullptr;
+    const bool alone = ::GetSecurityDescriptorControl(descriptor, &control, &revision) &&
+        (control & SE_DACL_PROTECTED) != 0 && list != nullptr && list->AceCount == 1 && ::GetAce(list, 0, &entry) &&
+        static_cast<ACE_HEADER *>(entry)->AceType == ACCESS_ALLOWED_ACE_TYPE &&
+        ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token) &&
+        ::GetTokenInformation(token, TokenUser, user, sizeof user, &size) &&
+        ::EqualSid(&static_cast<ACCESS_ALLOWED_ACE *>(entry)->SidStart, reinterpret_cast<TOKEN_USER *>(user)->User.Sid);
+    if (token != nullptr)
+        ::CloseHandle(token);
+    ::LocalFree(descriptor);
+    return alone;
+}
+#endif
+
 TEST(StateFile, IsReplacedWholeInFoldersMadeForIt)
 {
     TempTree tree;
@@ -69,6 +108,11 @@ TEST(StateFile, IsReplacedWholeInFoldersMadeForIt)
         };
         ASSERT_EQ(::stat(made.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, mode) << made << ": the user's alone";
+    }
+#else
+    if (!underWine()) {
+        for (const std::string &made : {path, tree.path("state/tarnwick"), tree.path("state")})
+            EXPECT_TRUE(ownerOnly(made)) << made << ": the user's alone";
     }
 #endif
 }
