@@ -49,47 +49,37 @@ private:
     std::vector<std::uint32_t> m_chain;
 };
 
+// A directory's files or subdirectories in one snapshot.
 struct Files {
-    const Snapshot &snapshot;
-    std::uint32_t first;
-    std::uint32_t end;
+    const Snapshot *snapshot = nullptr;
+    std::uint32_t first = 0;
+    std::uint32_t end = 0;
 
     static constexpr bool kTimed = true;
     std::uint32_t size() const { return end - first; }
-    std::string_view name(std::uint32_t i) const { return snapshot.fileName(first + i); }
-    FileTime time(std::uint32_t i) const { return snapshot.fileTime(first + i); }
+    std::string_view name(std::uint32_t i) const { return snapshot->fileName(first + i); }
+    FileTime time(std::uint32_t i) const { return snapshot->fileTime(first + i); }
 };
 
 struct Children {
-    const Snapshot &snapshot;
-    std::uint32_t first;
-    std::uint32_t end;
+    const Snapshot *snapshot = nullptr;
+    std::uint32_t first = 0;
+    std::uint32_t end = 0;
 
     static constexpr bool kTimed = false;
     std::uint32_t size() const { return end - first; }
-    std::string_view name(std::uint32_t i) const { return snapshot.name(first + i); }
+    std::string_view name(std::uint32_t i) const { return snapshot->name(first + i); }
     FileTime time(std::uint32_t) const { return 0; }
 };
 
 Files filesOf(const Snapshot &snapshot, std::uint32_t d)
 {
-    return {snapshot, snapshot.firstFile(d), snapshot.fileEnd(d)};
+    return {&snapshot, snapshot.firstFile(d), snapshot.fileEnd(d)};
 }
 
 Children childrenOf(const Snapshot &snapshot, std::uint32_t d)
 {
-    return {snapshot, snapshot.firstChild(d), snapshot.childEnd(d)};
-}
-
-template<typename List>
-bool sameList(const List &a, const List &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::uint32_t i = 0; i < a.size(); ++i)
-        if (a.name(i) != b.name(i) || a.time(i) != b.time(i))
-            return false;
-    return true;
+    return {&snapshot, snapshot.firstChild(d), snapshot.childEnd(d)};
 }
 
 std::uint8_t keptFlags(const Snapshot &snapshot, std::uint32_t d)
@@ -97,26 +87,23 @@ std::uint8_t keptFlags(const Snapshot &snapshot, std::uint32_t d)
     return snapshot.flags(d) & ~Snapshot::kUnchanged;
 }
 
-bool sameListing(const Snapshot &previous, std::uint32_t before, const Snapshot &current, std::uint32_t d)
-{
-    return previous.state(before) == current.state(d) && keptFlags(previous, before) == keptFlags(current, d) &&
-        sameList(filesOf(previous, before), filesOf(current, d)) &&
-        sameList(childrenOf(previous, before), childrenOf(current, d));
-}
-
 enum class Edit : std::uint8_t { Keep = 0, Drop = 1, Insert = 2 };
 
 // Operations that turn one listing into another: what is common at both ends is kept, and in between each entry
 // of the new listing is kept when the old one holds it further on (dropping what lies before it) or inserted.
 // Listings come in the order the directory gives its entries, which an added or removed entry leaves alone.
+// One script serves directory after directory, so that its buffers are made once.
 template<typename List>
 class Script
 {
 public:
-    Script(const List &before, const List &after)
-        : m_before(before)
-        , m_after(after)
+    // The operations from before to after; true when after is before as it was.
+    bool make(const List &before, const List &after)
     {
+        m_before = before;
+        m_after = after;
+        m_operations.clear();
+        m_times.clear();
         const std::uint32_t oldSize = before.size();
         const std::uint32_t newSize = after.size();
         std::uint32_t prefix = 0;
@@ -129,6 +116,8 @@ public:
         keep(0, 0, prefix);
         middle(prefix, oldSize - suffix, newSize - suffix);
         keep(oldSize - suffix, newSize - suffix, suffix);
+        return m_times.empty() &&
+            (m_operations.empty() || (m_operations.size() == 1 && m_operations[0].edit == Edit::Keep));
     }
 
     template<typename Out>
@@ -211,8 +200,8 @@ private:
         m_operations.push_back({edit, count, from});
     }
 
-    const List &m_before;
-    const List &m_after;
+    List m_before;
+    List m_after;
     std::vector<Operation> m_operations;
     std::vector<std::pair<std::uint32_t, FileTime>> m_times; // kept entries with another time
 };
@@ -273,6 +262,8 @@ PassChanges ChangesBetween(const Snapshot &previous, const Snapshot &current, co
     changes.differs = runs != UnchangedRuns(previous) || !sameTops(previous, current, *tops);
 
     Matcher matcher(previous, current);
+    Script<Files> files;
+    Script<Children> children;
     std::string path;
     std::string last;
     for (std::uint32_t d = 0; d < current.directoryCount(); ++d) {
@@ -280,8 +271,13 @@ PassChanges ChangesBetween(const Snapshot &previous, const Snapshot &current, co
         if (current.flags(d) == Snapshot::kUnchanged && current.state(d) == DirectoryState::Recorded)
             continue;
         const std::uint32_t before = matcher.match(d);
-        if (before != Snapshot::kNone && sameListing(previous, before, current, d))
-            continue;
+        if (before != Snapshot::kNone) {
+            const bool sameFiles = files.make(filesOf(previous, before), filesOf(current, d));
+            const bool sameChildren = children.make(childrenOf(previous, before), childrenOf(current, d));
+            if (sameFiles && sameChildren && previous.state(before) == current.state(d) &&
+                keptFlags(previous, before) == keptFlags(current, d))
+                continue;
+        }
         path.clear();
         current.appendPath(d, path);
         std::size_t shared = 0;
@@ -296,8 +292,8 @@ PassChanges ChangesBetween(const Snapshot &previous, const Snapshot &current, co
             putWhole(out, current, d);
         } else {
             out.put(1);
-            Script(filesOf(previous, before), filesOf(current, d)).put(out);
-            Script(childrenOf(previous, before), childrenOf(current, d)).put(out);
+            files.put(out);
+            children.put(out);
             changes.replayCost += (previous.fileEnd(before) - previous.firstFile(before)) +
                 (previous.childEnd(before) - previous.firstChild(before));
         }
