@@ -9,6 +9,7 @@ namespace tarnwick {
 
 namespace {
 
+// The file in a folder; with no folder known (no home folder), nothing is kept and writing says why.
 class FolderFile : public BaselineStorage
 {
 public:
@@ -18,18 +19,23 @@ public:
     }
 
     const std::string &path() const override { return m_path; }
-    os::FileContents read() override { return os::ReadStateFile(m_path); }
+    os::FileContents read() override
+    {
+        return m_path.empty() ? os::FileContents {{os::FileProblem::Absent, {}}, {}} : os::ReadStateFile(m_path);
+    }
     os::FileStatus replace(const std::function<std::string_view()> &nextChunk) override
     {
-        return os::ReplaceStateFile(m_path, nextChunk);
+        return m_path.empty() ? noFolder() : os::ReplaceStateFile(m_path, nextChunk);
     }
     os::FileStatus append(std::uint64_t size, std::string_view bytes) override
     {
-        return os::AppendToStateFile(m_path, size, bytes);
+        return m_path.empty() ? noFolder() : os::AppendToStateFile(m_path, size, bytes);
     }
-    os::FileStatus remove() override { return os::RemoveStateFile(m_path); }
+    os::FileStatus remove() override { return m_path.empty() ? os::FileStatus {} : os::RemoveStateFile(m_path); }
 
 private:
+    static os::FileStatus noFolder() { return {os::FileProblem::Failed, "no folder is known to keep it in"}; }
+
     std::string m_path;
 };
 
@@ -69,7 +75,7 @@ BaselineChanges wholeFrom(const Snapshot &previous, const Snapshot &current)
 
 std::unique_ptr<BaselineStorage> BaselineFileIn(const std::string &folder)
 {
-    return std::make_unique<FolderFile>(WithTrailingSeparator(folder) + "baseline");
+    return std::make_unique<FolderFile>(folder.empty() ? std::string() : WithTrailingSeparator(folder) + "baseline");
 }
 
 Baseline::Baseline(const std::string &folder)
@@ -88,8 +94,8 @@ BaselineLoad Baseline::load()
     m_kept.reset();
     BaselineLoad result;
     const auto unusable = [&](std::string_view reason) {
-        result.problem = "The snapshot kept from the last run, " + ShownPath(path()) +
-            ", could not be read: " + std::string(reason) + ". The next inspection records afresh.";
+        result.problem = named("from the last run") + " could not be read: " + std::string(reason) +
+            ". The next inspection records afresh.";
         return result;
     };
     try {
@@ -189,14 +195,22 @@ std::optional<std::string> Baseline::remove()
     const os::FileStatus status = m_storage->remove();
     if (status.ok())
         return std::nullopt;
-    return "The snapshot kept for the next run, " + ShownPath(path()) + ", could not be deleted: " + reasonOf(status) +
-        ".";
+    return named("for the next run") + " could not be deleted: " + reasonOf(status) + ".";
 }
 
 std::string Baseline::writeProblem(const os::FileStatus &status) const
 {
-    return "The snapshot kept for the next run, " + ShownPath(path()) + ", could not be written: " + reasonOf(status) +
+    return named("for the next run") + " could not be written: " + reasonOf(status) +
         "; what it held before is unchanged.";
+}
+
+std::string Baseline::named(std::string_view when) const
+{
+    std::string text = "The snapshot kept ";
+    text += when;
+    if (!path().empty())
+        text += ", " + ShownPath(path()) + ",";
+    return text;
 }
 
 } // namespace tarnwick

@@ -31,7 +31,7 @@ public:
     virtual os::FileStatus remove() = 0;
 };
 
-// The file "baseline" in the folder, through core/os.
+// The file "baseline" in the folder, through core/os. An empty folder (none could be found) keeps nothing.
 std::unique_ptr<BaselineStorage> BaselineFileIn(const std::string &folder);
 
 // What one pass changed, ready to be recorded: see Baseline::changes.
@@ -93,6 +93,8 @@ private:
 
     std::optional<std::string> writeWhole(const Snapshot &current);
     std::string writeProblem(const os::FileStatus &status) const;
+    // "The snapshot kept <when>, <path>,"
+    std::string named(std::string_view when) const;
 
     std::unique_ptr<BaselineStorage> m_storage;
     std::uint64_t m_recordRoom;

@@ -255,6 +255,18 @@ TEST(BaselineFile, AnUnreadableOneIsReportedAndReplaced)
 }
 #endif
 
+TEST(BaselineFile, WithNoFolderNothingIsKept)
+{
+    Baseline baseline(std::string {});
+    const BaselineLoad load = baseline.load();
+    EXPECT_FALSE(load.snapshot);
+    EXPECT_EQ(load.problem, "");
+    EXPECT_EQ(baseline.record(Snapshot {}, testing::Passes(3, 1, 0).back()),
+              "The snapshot kept for the next run could not be written: no folder is known to keep it in; what it "
+              "held before is unchanged.");
+    EXPECT_EQ(baseline.remove(), std::nullopt);
+}
+
 TEST(BaselineFile, RemoveDeletesItAndWhatAReplacementLeft)
 {
     TempTree tree;
