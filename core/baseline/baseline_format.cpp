@@ -401,7 +401,7 @@ void checkHeader(std::string_view file)
     if (file.size() < kHeaderSize)
         throw Malformed {kCutShort};
     if (Fixed(file.substr(8, 4)) != kVersion)
-        throw Malformed {"it was written in another format"};
+        throw Malformed {"it was written by another version"};
     if (file[12] != kSeparator)
         throw Malformed {"it was written on another system"};
     if (file.substr(13, 3) != std::string_view("\0\0\0", 3))

@@ -159,7 +159,7 @@ TEST_F(BrokenBaseline, EachIsReportedWithItsReasonAndReplaced)
         {"a bit flipped in its base", [&] { flip(base - 5); }, "it is damaged"},
         {"a bit flipped in a record before the last", [&] { flip(written().ends[2] - 9); }, "it is damaged"},
         {"a bit flipped in a record's header", [&] { flip(written().ends[1] + 5); }, "it is damaged"},
-        {"another version", [&] { flip(9); }, "it was written in another format"},
+        {"another version", [&] { flip(9); }, "it was written by another version"},
         {"another system's separator",
          [&] {
              std::string other = file;
