@@ -116,9 +116,17 @@ public:
         keep(0, 0, prefix);
         middle(prefix, oldSize - suffix, newSize - suffix);
         keep(oldSize - suffix, newSize - suffix, suffix);
-        return m_times.empty() &&
-            (m_operations.empty() || (m_operations.size() == 1 && m_operations[0].edit == Edit::Keep));
+        return m_times.empty() && keepsAll();
     }
+
+    // Every entry kept, whatever their times.
+    bool keepsAll() const
+    {
+        return m_operations.empty() || (m_operations.size() == 1 && m_operations[0].edit == Edit::Keep);
+    }
+    std::size_t newTimes() const { return m_times.size(); }
+    // Entries before.
+    std::size_t size() const { return m_before.size(); }
 
     template<typename Out>
     void put(Out &out) const
@@ -294,8 +302,8 @@ PassChanges ChangesBetween(const Snapshot &previous, const Snapshot &current, co
             out.put(1);
             files.put(out);
             children.put(out);
-            changes.replayCost += (previous.fileEnd(before) - previous.firstFile(before)) +
-                (previous.childEnd(before) - previous.firstChild(before));
+            changes.replayCost +=
+                EditCost(files.keepsAll() && children.keepsAll(), files.newTimes(), files.size() + children.size());
         }
         std::swap(path, last);
         changes.differs = true;

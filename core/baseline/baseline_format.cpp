@@ -130,6 +130,7 @@ Snapshot readBase(std::string_view payload, std::uint64_t &pass)
 struct Listing {
     DirectoryState state = DirectoryState::Recorded;
     std::uint8_t flags = 0;
+    std::uint64_t pass = 0; // of the last record that named it
     std::string names;
     std::vector<std::uint32_t> nameEnds;
     std::vector<FileTime> times;
@@ -171,17 +172,107 @@ struct Listing {
     }
 };
 
-Listing listingOf(const Snapshot &snapshot, std::uint32_t d)
-{
-    Listing listing;
-    listing.state = snapshot.state(d);
-    listing.flags = snapshot.flags(d) & ~Snapshot::kUnchanged;
-    for (std::uint32_t i = snapshot.firstFile(d); i < snapshot.fileEnd(d); ++i)
-        listing.addFile(snapshot.fileName(i), snapshot.fileTime(i));
-    for (std::uint32_t c = snapshot.firstChild(d); c < snapshot.childEnd(d); ++c)
-        listing.addChild(snapshot.name(c));
-    return listing;
-}
+// A directory's listing before a record changes it: one an earlier record made, or the base's.
+struct Prior {
+    const Listing *listing = nullptr;
+    const Snapshot *base = nullptr;
+    std::uint32_t d = 0;
+
+    std::size_t size(bool files) const
+    {
+        if (listing != nullptr)
+            return listing->size(files);
+        return files ? base->fileEnd(d) - base->firstFile(d) : base->childEnd(d) - base->firstChild(d);
+    }
+    std::string_view name(bool files, std::size_t i) const
+    {
+        if (listing != nullptr)
+            return listing->name(files, i);
+        const auto at = static_cast<std::uint32_t>(i);
+        return files ? base->fileName(base->firstFile(d) + at) : base->name(base->firstChild(d) + at);
+    }
+    FileTime time(std::size_t i) const
+    {
+        return listing != nullptr ? listing->times[i]
+                                  : base->fileTime(base->firstFile(d) + static_cast<std::uint32_t>(i));
+    }
+};
+
+// The operations of one listing's edit, read before they are applied: one that keeps every entry is applied in
+// place.
+struct EditOf {
+    std::vector<std::pair<std::uint8_t, std::uint64_t>> operations; // keep 0, drop 1, insert 2; and a count
+    std::vector<std::pair<std::string_view, FileTime>> inserted;
+    std::vector<std::pair<std::uint64_t, FileTime>> times; // new times of entries, by their index
+
+    void read(Reader &in, bool files)
+    {
+        operations.clear();
+        inserted.clear();
+        times.clear();
+        for (std::uint32_t n = in.count(); n > 0; --n) {
+            const std::uint64_t code = in.varint();
+            const auto edit = static_cast<std::uint8_t>(code & 3);
+            const std::uint64_t count = code >> 2;
+            if (edit > 2 || (edit == 2 && count > in.remaining()))
+                throw Malformed {kDamaged};
+            operations.emplace_back(edit, count);
+            for (std::uint64_t i = 0; edit == 2 && i < count; ++i) {
+                const std::string_view name = in.name();
+                inserted.emplace_back(name, files ? in.signedVarint() : 0);
+            }
+        }
+        if (!files)
+            return;
+        std::uint64_t index = 0;
+        for (std::uint32_t n = in.count(); n > 0; --n) {
+            const std::uint64_t gap = in.varint();
+            if (gap > UINT32_MAX)
+                throw Malformed {kDamaged};
+            index += gap;
+            times.emplace_back(index++, in.signedVarint());
+        }
+    }
+
+    bool keepsAll(std::size_t size) const
+    {
+        return inserted.empty() &&
+            (operations.empty() ? size == 0
+                                : operations.size() == 1 && operations[0].first == 0 && operations[0].second == size);
+    }
+
+    void apply(const Prior &before, Listing &next, bool files) const
+    {
+        const std::size_t size = before.size(files);
+        std::size_t at = 0;
+        std::size_t insert = 0;
+        for (const auto &[edit, count] : operations) {
+            if (edit != 2 && count > size - at)
+                throw Malformed {kDamaged};
+            if (edit == 0) {
+                for (std::size_t end = at + static_cast<std::size_t>(count); at < end; ++at)
+                    next.add(files, before.name(files, at), files ? before.time(at) : 0);
+            } else if (edit == 1) {
+                at += static_cast<std::size_t>(count);
+            } else {
+                for (std::uint64_t i = 0; i < count; ++i, ++insert)
+                    next.add(files, inserted[insert].first, inserted[insert].second);
+            }
+        }
+        if (at != size)
+            throw Malformed {kDamaged};
+        patch(next);
+    }
+
+    void patch(Listing &listing) const
+    {
+        for (const auto &[index, time] : times) {
+            if (index >= listing.times.size())
+                throw Malformed {kDamaged};
+            listing.times[static_cast<std::size_t>(index)] = time;
+        }
+    }
+};
 
 // A base and the pass blocks after it, applied in turn; the snapshot is built once, at the end.
 class Replay
@@ -226,6 +317,8 @@ public:
     Snapshot build() const
     {
         Snapshot snapshot;
+        // about the base's size: built without growing again and again
+        snapshot.reserveLike(m_base);
         std::unordered_set<std::string> paths;
         std::size_t top = 0;
         std::size_t run = 0;
@@ -258,19 +351,21 @@ private:
     void applyDirectories(Reader &in)
     {
         std::string path;
-        std::unordered_set<std::string> named;
         while (!in.atEnd()) {
             const std::uint64_t shared = in.varint();
             if (shared > path.size())
                 throw Malformed {kDamaged};
             path.resize(static_cast<std::size_t>(shared));
             path.append(in.name());
-            if (!named.insert(path).second)
-                throw Malformed {kDamaged};
             Listing next;
             next.state = readState(in);
             next.flags = in.byte();
+            next.pass = m_pass;
             if ((next.flags & Snapshot::kUnchanged) != 0)
+                throw Malformed {kDamaged};
+            const auto found = m_changed.find(path);
+            // a record names a directory once
+            if (found != m_changed.end() && found->second.pass == m_pass)
                 throw Malformed {kDamaged};
             const std::uint8_t kind = in.byte();
             if (kind == 0) {
@@ -281,73 +376,50 @@ private:
                 for (std::uint32_t n = in.count(); n > 0; --n)
                     next.addChild(in.name());
             } else if (kind == 1) {
-                const Listing before = listingBefore(path);
-                m_cost += before.nameEnds.size() + before.childEnds.size();
-                if (m_cost > m_limit)
-                    throw Malformed {kDamaged};
-                applyEdit(in, before, next, true);
-                applyEdit(in, before, next, false);
+                if (applyEdit(in, path, found, next))
+                    continue;
             } else {
                 throw Malformed {kDamaged};
             }
             next.checkRoom();
-            m_changed[path] = std::move(next);
+            if (found != m_changed.end())
+                found->second = std::move(next);
+            else
+                m_changed.emplace(path, std::move(next));
         }
     }
 
-    Listing listingBefore(const std::string &path) const
+    // What changed in a directory's listings, into next (which holds its state and flags); true when it was
+    // applied in place instead.
+    bool applyEdit(Reader &in, const std::string &path, std::unordered_map<std::string, Listing>::iterator found,
+                   Listing &next)
     {
-        if (const auto found = m_changed.find(path); found != m_changed.end())
-            return found->second;
-        const std::uint32_t d = m_base.find(path);
-        if (d == Snapshot::kNone)
-            throw Malformed {kDamaged};
-        return listingOf(m_base, d);
-    }
-
-    static void applyEdit(Reader &in, const Listing &before, Listing &next, bool files)
-    {
-        const std::size_t size = before.size(files);
-        std::size_t at = 0;
-        for (std::uint32_t n = in.count(); n > 0; --n) {
-            const std::uint64_t code = in.varint();
-            const std::uint64_t count = code >> 2;
-            switch (code & 3) {
-            case 0: // keep
-                if (count > size - at)
-                    throw Malformed {kDamaged};
-                for (std::size_t end = at + static_cast<std::size_t>(count); at < end; ++at)
-                    next.add(files, before.name(files, at), files ? before.times[at] : 0);
-                break;
-            case 1: // drop
-                if (count > size - at)
-                    throw Malformed {kDamaged};
-                at += static_cast<std::size_t>(count);
-                break;
-            case 2: // insert
-                if (count > in.remaining())
-                    throw Malformed {kDamaged};
-                for (std::uint64_t i = 0; i < count; ++i) {
-                    const std::string_view name = in.name();
-                    next.add(files, name, files ? in.signedVarint() : 0);
-                }
-                break;
-            default:
+        m_fileEdit.read(in, true);
+        m_childEdit.read(in, false);
+        Prior before {found != m_changed.end() ? &found->second : nullptr, &m_base, 0};
+        if (before.listing == nullptr) {
+            before.d = m_base.find(path);
+            if (before.d == Snapshot::kNone)
                 throw Malformed {kDamaged};
-            }
         }
-        if (at != size)
+        const bool keepsAll = m_fileEdit.keepsAll(before.size(true)) && m_childEdit.keepsAll(before.size(false));
+        m_cost += EditCost(keepsAll, m_fileEdit.times.size(), before.size(true) + before.size(false));
+        if (m_cost > m_limit)
             throw Malformed {kDamaged};
-        if (!files)
-            return;
-        std::uint64_t index = 0;
-        for (std::uint32_t n = in.count(); n > 0; --n) {
-            const std::uint64_t gap = in.varint();
-            if (gap >= next.times.size() - std::min<std::uint64_t>(index, next.times.size()))
-                throw Malformed {kDamaged};
-            index += gap;
-            next.times[static_cast<std::size_t>(index++)] = in.signedVarint();
+        if (found != m_changed.end() && keepsAll) {
+            // only times changed, in a listing an earlier record made: no copy
+            Listing &listing = found->second;
+            m_fileEdit.patch(listing);
+            listing.state = next.state;
+            listing.flags = next.flags;
+            listing.pass = next.pass;
+            return true;
         }
+        next.nameEnds.reserve(before.size(true));
+        next.times.reserve(before.size(true));
+        m_fileEdit.apply(before, next, true);
+        m_childEdit.apply(before, next, false);
+        return false;
     }
 
     void fill(Snapshot &snapshot, const std::string &path, bool unchanged) const
@@ -389,6 +461,8 @@ private:
     std::vector<std::pair<std::uint64_t, std::string_view>> m_tops;
     std::vector<std::uint64_t> m_runs;
     std::unordered_map<std::string, Listing> m_changed;
+    EditOf m_fileEdit;
+    EditOf m_childEdit;
 };
 
 void checkHeader(std::string_view file)
@@ -492,6 +566,11 @@ std::vector<std::uint32_t> UnchangedRuns(const Snapshot &snapshot)
     if (snapshot.directoryCount() > 0)
         runs.push_back(length);
     return runs;
+}
+
+std::uint64_t EditCost(bool keepsAll, std::size_t newTimes, std::size_t entries)
+{
+    return keepsAll ? newTimes + 1 : entries;
 }
 
 std::uint64_t ReplayLimit(const Snapshot &base)

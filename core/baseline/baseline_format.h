@@ -46,7 +46,7 @@ struct PassChanges {
     std::uint32_t files = 0;
     bool differs = false; // something is to be written
     bool whole = false; // the file is to be written whole instead: too much changed to be worth a record
-    std::uint64_t replayCost = 0; // listing entries a reader copies to apply the changes
+    std::uint64_t replayCost = 0; // what a reader does to apply them (EditCost summed)
     std::string body;
 };
 
@@ -102,7 +102,12 @@ std::optional<std::vector<std::pair<std::uint32_t, std::uint32_t>>> PlacedTops(c
 // The lengths of the runs of directories without and with kUnchanged, in turn, starting without.
 std::vector<std::uint32_t> UnchangedRuns(const Snapshot &snapshot);
 
-// How many listing entries the records after a base may make a reader copy before the file is written whole.
+// What a reader does to apply the edit of a directory's listings (of so many entries before it): patch the new
+// times when every entry is kept, else make the listing anew. Each directory is also copied from the base once at
+// most, which the base's size bounds.
+std::uint64_t EditCost(bool keepsAll, std::size_t newTimes, std::size_t entries);
+
+// How much the records after a base may make a reader do (EditCost summed) before the file is written whole.
 std::uint64_t ReplayLimit(const Snapshot &base);
 
 struct Decoded {
