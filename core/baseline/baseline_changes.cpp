@@ -4,6 +4,7 @@
 #include "baseline_format.h"
 #include "encoding.h"
 
+#include <cstring>
 #include <unordered_map>
 
 namespace tarnwick::baseline {
@@ -87,6 +88,35 @@ std::uint8_t keptFlags(const Snapshot &snapshot, std::uint32_t d)
     return snapshot.flags(d) & ~Snapshot::kUnchanged;
 }
 
+// Whether two listings hold the same names in the same order. A snapshot keeps a directory's names back to back:
+// where both listings' do lie so (their views say it), one comparison of those bytes does for all of them.
+template<typename List>
+bool sameNames(const List &a, const List &b)
+{
+    const std::uint32_t size = a.size();
+    if (size != b.size())
+        return false;
+    if (size == 0)
+        return true;
+    const char *const aFirst = a.name(0).data();
+    const char *const bFirst = b.name(0).data();
+    std::size_t length = 0;
+    for (std::uint32_t i = 0; i < size; ++i) {
+        const std::string_view x = a.name(i);
+        const std::string_view y = b.name(i);
+        if (x.size() != y.size())
+            return false;
+        if (x.data() != aFirst + length || y.data() != bFirst + length) {
+            for (; i < size; ++i)
+                if (a.name(i) != b.name(i))
+                    return false;
+            break;
+        }
+        length += x.size();
+    }
+    return std::memcmp(aFirst, bFirst, length) == 0;
+}
+
 enum class Edit : std::uint8_t { Keep = 0, Drop = 1, Insert = 2 };
 
 // Operations that turn one listing into another: what is common at both ends is kept, and in between each entry
@@ -106,7 +136,7 @@ public:
         m_times.clear();
         const std::uint32_t oldSize = before.size();
         const std::uint32_t newSize = after.size();
-        std::uint32_t prefix = 0;
+        std::uint32_t prefix = sameNames(before, after) ? oldSize : 0;
         while (prefix < oldSize && prefix < newSize && before.name(prefix) == after.name(prefix))
             ++prefix;
         std::uint32_t suffix = 0;
