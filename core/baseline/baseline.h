@@ -44,8 +44,9 @@ struct BaselineLoad {
 
 // The snapshot of the last pass, kept on disk between runs (the user's opt-in), and kept current after every
 // pass at a cost in proportion to what the pass changed: a base holding a whole snapshot, followed by a record of
-// each later pass's changes; rewritten whole when the records have grown to half the base. After a crash at
-// any moment, load gives the last pass wholly recorded: a record cut short is ignored.
+// each later pass's changes; rewritten whole when the records have grown to half the base, or would make a load
+// do more than twice what the base's entries do. After a crash at any moment, load gives the last pass wholly
+// recorded: a record cut short is ignored.
 //
 // One thread at a time (the worker's). Records follow one another: each pass's changes are taken from the
 // snapshot the last record or load left, which is what is on disk.
