@@ -13,7 +13,12 @@
 // the no-change pass and (for a built tree) the pass after 1000 files spread over the tree were written where they
 // are (their times set later), and after 1000 files were added the same way, each against the walk; the memory the
 // journal adds to the program and the kernel memory its watches take.
+//
+// Then the baseline kept between runs: written whole and loaded, each against the walk; its size on disk against
+// the memory the snapshot holds; and (for a built tree) what recording the guided pass after 1000 files were
+// written adds to that pass.
 
+#include "core/baseline/baseline.h"
 #include "core/compare/snapshot_compare.h"
 #include "core/journal/change_journal.h"
 #include "core/os/user_folders.h"
@@ -235,6 +240,99 @@ JournalFigures measureJournal(const std::string &listed, const Tree &tree, int r
     return figures;
 }
 
+struct BaselineFigures {
+    double written = 0; // whole
+    double loaded = 0;
+    std::uint64_t fileBytes = 0;
+    std::uint64_t memoryBytes = 0; // what the snapshot's arrays hold
+    double pass = 0; // the guided pass after 1000 files were written
+    double recorded = 0; // recording that pass
+    double taken = 0; // of which taking its changes
+    std::uint64_t appended = 0;
+    std::string problem;
+};
+
+std::uint64_t fileSize(const std::string &path)
+{
+    struct stat info {
+    };
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+// The snapshot's arrays as the public interface tells them: 32 bytes a directory and its name, a file's name,
+// where it ends (4) and its time (8), and the index of paths (4 a slot, twice the directories rounded up).
+std::uint64_t snapshotBytes(const tarnwick::Snapshot &snapshot)
+{
+    std::uint64_t bytes = 0;
+    for (std::uint32_t d = 0; d < snapshot.directoryCount(); ++d)
+        bytes += 32 + snapshot.name(d).size();
+    for (std::uint32_t i = 0; i < snapshot.fileCount(); ++i)
+        bytes += snapshot.fileName(i).size() + 4 + 8;
+    std::uint64_t slots = 16;
+    while (slots < 2 * std::uint64_t {snapshot.directoryCount()})
+        slots *= 2;
+    return bytes + 4 * slots;
+}
+
+// The baseline of the tree in a temporary folder: written whole and loaded (best of runs), then kept current
+// through guided passes after 1000 files spread over the tree were written, as the worker records them.
+BaselineFigures measureBaseline(const std::string &listed, const Tree &tree, int runs, bool built)
+{
+    BaselineFigures figures;
+    const std::string folder =
+        tarnwick::os::TemporaryFolder() + "/tarnwick-bench-baseline-" + std::to_string(::getpid());
+    const std::shared_ptr<tarnwick::ChangeJournal> journal = tarnwick::ChangeJournal::ForThisSystem();
+    const tarnwick::PassOptions guided {journal.get(), false};
+    tarnwick::SnapshotStore store;
+    tarnwick::RunMonitorPass({listed}, store, nullptr, guided);
+    tarnwick::Baseline baseline(folder);
+    figures.written = best(runs, [&] {
+        // from nothing: the file is written whole every time
+        if (auto problem = baseline.record(tarnwick::Snapshot {}, store.snapshot()))
+            figures.problem = *problem;
+    });
+    figures.fileBytes = fileSize(baseline.path());
+    figures.memoryBytes = snapshotBytes(store.snapshot());
+    figures.loaded = best(runs, [&] {
+        const tarnwick::BaselineLoad load = tarnwick::Baseline(folder).load();
+        if (!load.snapshot)
+            figures.problem = load.problem;
+    });
+    if (built && !tree.files.empty() && journal) {
+        std::vector<std::string> spread;
+        const std::size_t step = std::max<std::size_t>(1, tree.files.size() / 1000);
+        for (std::size_t i = 0; i < tree.files.size() && spread.size() < 1000; i += step)
+            spread.push_back(tree.files[i]);
+        figures.pass = figures.recorded = 1e300;
+        for (int run = 0; run < runs; ++run) {
+            const timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 9000 + run, 0}};
+            for (const std::string &file : spread)
+                ::utimensat(AT_FDCWD, file.c_str(), later, 0);
+            const tarnwick::Snapshot before = store.snapshot(); // the pass drops it; the record needs it
+            figures.pass =
+                std::min(figures.pass, best(1, [&] { tarnwick::RunMonitorPass({listed}, store, nullptr, guided); }));
+            // The program takes the changes right after the pass compared the two snapshots, the copy here is not
+            // the snapshot the pass compared: compared again, untimed, it is where the program's would be.
+            tarnwick::CompareSnapshots(before, store.snapshot(), {listed});
+            const std::uint64_t size = fileSize(baseline.path());
+            tarnwick::BaselineChanges changes;
+            const double taken = best(1, [&] { changes = baseline.changes(before, store.snapshot()); });
+            const double appended = best(1, [&] {
+                if (auto problem = baseline.record(changes, store.snapshot()))
+                    figures.problem = *problem;
+            });
+            if (taken + appended < figures.recorded) {
+                figures.recorded = taken + appended;
+                figures.taken = taken;
+            }
+            figures.appended = fileSize(baseline.path()) - size;
+        }
+    }
+    baseline.remove();
+    ::rmdir(folder.c_str());
+    return figures;
+}
+
 double timeFind(const std::string &folder, int runs)
 {
     return best(runs, [&] {
@@ -357,6 +455,7 @@ int main(int argc, char **argv)
     const long cleared = statusKiB("VmRSS:");
 
     const JournalFigures journal = measureJournal(listed, tree, runs, built);
+    const BaselineFigures kept = measureBaseline(listed, tree, runs, built);
 
     std::printf("\n%ld files in %s (best of %d runs, warm cache, %u threads)\n\n", seen, folder.c_str(), runs,
                 std::max(2U, std::thread::hardware_concurrency()));
@@ -396,6 +495,18 @@ int main(int argc, char **argv)
     } else {
         std::printf("change journal: none on this system\n");
     }
+    std::printf("baseline: written whole in %.3f s (%.2f of a walk), loaded in %.3f s (%.2f of a walk); %.1f MiB on "
+                "disk, %.2f times the %.1f MiB the snapshot holds\n",
+                kept.written, kept.written / walk, kept.loaded, kept.loaded / walk, kept.fileBytes / 1048576.0,
+                static_cast<double>(kept.fileBytes) / static_cast<double>(kept.memoryBytes),
+                kept.memoryBytes / 1048576.0);
+    if (kept.appended > 0)
+        std::printf("baseline: the guided pass after 1000 written (%.1f ms) recorded in %.2f ms (%.1f%% more: %.2f ms "
+                    "taking its changes, %.2f ms appending %llu bytes)\n",
+                    kept.pass * 1000, kept.recorded * 1000, 100 * kept.recorded / kept.pass, kept.taken * 1000,
+                    (kept.recorded - kept.taken) * 1000, static_cast<unsigned long long>(kept.appended));
+    if (!kept.problem.empty())
+        std::printf("baseline: %s\n", kept.problem.c_str());
     if (!quiet || differences != 0 || !journal.quiet)
         std::printf("warning: the tree changed while it was measured\n");
     if (built) {
