@@ -5,6 +5,7 @@
 
 #include "fuzz_input.h"
 
+#include "core/baseline/baseline_changes.h"
 #include "core/baseline/baseline_format.h"
 #include "core/baseline/crc32c.h"
 #include "core/baseline/encoding.h"

@@ -1,5 +1,7 @@
 #include "core/baseline/baseline.h"
 
+#include "core/baseline/baseline_changes.h"
+
 #include "core/text/paths.h"
 
 #include <algorithm>

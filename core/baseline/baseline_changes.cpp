@@ -1,6 +1,7 @@
 // What a pass changed, as the body of its block: the directories that differ from the directory with their path
 // at the pass before, each as the edits of its listings.
 
+#include "core/baseline/baseline_changes.h"
 #include "core/baseline/baseline_format.h"
 #include "core/baseline/encoding.h"
 

@@ -56,10 +56,6 @@ struct Room {
     std::uint64_t replay = 0;
 };
 
-// The changes from previous to current. A directory flagged kUnchanged (taken over as the pass before recorded
-// it) is not compared. Gives whole when they would not fit the room.
-PassChanges ChangesBetween(const Snapshot &previous, const Snapshot &current, const Room &room);
-
 // The block of a pass.
 std::string PassBlock(const PassChanges &changes, std::uint64_t pass);
 

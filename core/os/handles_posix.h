@@ -13,7 +13,7 @@ struct DescriptorTraits {
     using Handle = int;
     static int invalid() { return -1; }
     static bool valid(int fd) { return fd >= 0; }
-    static void close(int fd) { ::close(fd); }
+    static bool close(int fd) { return ::close(fd) == 0; }
 };
 using FileDescriptor = UniqueHandle<DescriptorTraits>;
 
@@ -21,7 +21,7 @@ struct DirectoryStreamTraits {
     using Handle = DIR *;
     static DIR *invalid() { return nullptr; }
     static bool valid(DIR *dir) { return dir != nullptr; }
-    static void close(DIR *dir) { ::closedir(dir); }
+    static bool close(DIR *dir) { return ::closedir(dir) == 0; }
 };
 // A directory stream; closing it closes the descriptor it was opened on.
 using DirectoryStream = UniqueHandle<DirectoryStreamTraits>;

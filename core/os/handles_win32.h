@@ -16,7 +16,7 @@ struct KernelHandleTraits {
     using Handle = HANDLE;
     static HANDLE invalid() { return nullptr; }
     static bool valid(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
-    static void close(HANDLE handle) { ::CloseHandle(handle); }
+    static bool close(HANDLE handle) { return ::CloseHandle(handle) != 0; }
 };
 using KernelHandle = UniqueHandle<KernelHandleTraits>;
 
@@ -25,7 +25,7 @@ struct FindHandleTraits {
     using Handle = HANDLE;
     static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
     static bool valid(HANDLE handle) { return handle != INVALID_HANDLE_VALUE; }
-    static void close(HANDLE handle) { ::FindClose(handle); }
+    static bool close(HANDLE handle) { return ::FindClose(handle) != 0; }
 };
 using FindHandle = UniqueHandle<FindHandleTraits>;
 

@@ -1,5 +1,7 @@
 #include "core/os/state_file.h"
 
+#include "core/os/handles_posix.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,33 +15,6 @@
 namespace tarnwick::os {
 
 namespace {
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-    // Closes now, so that a failure to close (a write the file system deferred) is seen.
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 FileStatus failure(int error)
 {
@@ -124,7 +99,7 @@ FileStatus makeFolders(const std::string &folder)
 // that is all it can do.
 void flushFolder(const std::string &folder)
 {
-    const Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() >= 0)
         ::fsync(fd.get());
 }
@@ -183,7 +158,7 @@ std::string StateFolder(std::string_view name)
 FileContents ReadStateFile(const std::string &path)
 {
     FileContents contents;
-    const Descriptor fd(openOwn(path, O_RDONLY));
+    const FileDescriptor fd(openOwn(path, O_RDONLY));
     if (fd.get() < 0) {
         contents.status = failure(errno);
         return contents;
@@ -219,7 +194,8 @@ FileStatus ReplaceStateFile(const std::string &path, const std::function<std::st
     NewFile file(path + ".new");
     // a file left by a replacement that was cut short, or a link planted there, goes first
     ::unlink(file.path().c_str());
-    Descriptor fd(::open(file.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
+    FileDescriptor fd(
+        ::open(file.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
     if (fd.get() < 0)
         return failure(errno);
     off_t offset = 0;
@@ -240,7 +216,7 @@ FileStatus ReplaceStateFile(const std::string &path, const std::function<std::st
 
 FileStatus AppendToStateFile(const std::string &path, std::uint64_t size, std::string_view bytes)
 {
-    Descriptor fd(openOwn(path, O_WRONLY));
+    FileDescriptor fd(openOwn(path, O_WRONLY));
     if (fd.get() < 0)
         return failure(errno);
     struct stat info {

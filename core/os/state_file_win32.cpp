@@ -1,5 +1,8 @@
 #include "core/os/state_file.h"
 
+#include "core/os/handles_win32.h"
+#include "core/os/wide_text.h"
+
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -15,94 +18,26 @@ namespace tarnwick::os {
 
 namespace {
 
-std::wstring wide(std::string_view text)
-{
-    if (text.empty())
-        return {};
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-    if (length > 0)
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), length);
-    return result;
-}
-
-std::string narrow(std::wstring_view text)
-{
-    if (text.empty())
-        return {};
-    const int length =
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-    if (length > 0)
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), length, nullptr,
-                              nullptr);
-    return result;
-}
-
-std::string describe(DWORD code)
-{
-    wchar_t *buffer = nullptr;
-    const DWORD length =
-        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                         nullptr, code, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
-    std::string text;
-    if (length > 0 && buffer != nullptr)
-        text = narrow(std::wstring_view(buffer, length));
-    if (buffer != nullptr)
-        ::LocalFree(buffer);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
-        text.pop_back();
-    if (text.empty())
-        text = "Windows error " + std::to_string(code);
-    return text;
-}
-
 // What stands at a path a call failed on: a folder and a link make the same error as a refusal.
 FileStatus failure(DWORD code, const std::wstring &path)
 {
     switch (code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-        return {FileProblem::Absent, describe(code)};
+        return {FileProblem::Absent, ErrorText(code)};
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-        return {FileProblem::NoSpace, describe(code)};
+        return {FileProblem::NoSpace, ErrorText(code)};
     default:
         break;
     }
     const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return {FileProblem::Link, describe(code)};
+        return {FileProblem::Link, ErrorText(code)};
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return {FileProblem::Folder, describe(code)};
-    return {FileProblem::Failed, describe(code)};
+        return {FileProblem::Folder, ErrorText(code)};
+    return {FileProblem::Failed, ErrorText(code)};
 }
-
-class Handle
-{
-public:
-    explicit Handle(HANDLE handle)
-        : m_handle(handle)
-    {
-    }
-    ~Handle()
-    {
-        if (valid())
-            ::CloseHandle(m_handle);
-    }
-    Handle(const Handle &) = delete;
-    Handle &operator=(const Handle &) = delete;
-    HANDLE get() const { return m_handle; }
-    bool valid() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
-    bool close()
-    {
-        const HANDLE handle = std::exchange(m_handle, INVALID_HANDLE_VALUE);
-        return ::CloseHandle(handle) != 0;
-    }
-
-private:
-    HANDLE m_handle;
-};
 
 // The token's information of the given class, in a buffer of the size it needs.
 std::vector<unsigned char> tokenInformation(TOKEN_INFORMATION_CLASS kind)
@@ -110,7 +45,7 @@ std::vector<unsigned char> tokenInformation(TOKEN_INFORMATION_CLASS kind)
     HANDLE token = nullptr;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
         return {};
-    const Handle guard(token);
+    const KernelHandle guard(token);
     DWORD size = 0;
     ::GetTokenInformation(token, kind, nullptr, 0, &size);
     std::vector<unsigned char> buffer(size);
@@ -290,7 +225,7 @@ std::string StateFolder(std::string_view name)
     } else {
         return {};
     }
-    std::string folder = narrow(base);
+    std::string folder = Wtf8FromWide(base);
     if (folder.back() != '\\')
         folder += '\\';
     folder.append(name);
@@ -301,8 +236,8 @@ std::string StateFolder(std::string_view name)
 FileContents ReadStateFile(const std::string &path)
 {
     FileContents contents;
-    const std::wstring name = wide(path);
-    const Handle file(openOwn(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+    const std::wstring name = Win32Path(path);
+    const KernelHandle file(openOwn(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
     if (!file.valid()) {
         contents.status = failure(::GetLastError(), name);
         return contents;
@@ -329,15 +264,15 @@ FileContents ReadStateFile(const std::string &path)
 
 FileStatus ReplaceStateFile(const std::string &path, const std::function<std::string_view()> &nextChunk)
 {
-    const std::wstring name = wide(path);
+    const std::wstring name = Win32Path(path);
     OwnerOnly security;
     if (FileStatus status = makeFolders(parentOf(name), security); !status.ok())
         return status;
     NewFile newFile(name + L".new");
     // a file left by a replacement that was cut short, or a link planted there, goes first
     deleteFile(newFile.path());
-    Handle file(::CreateFileW(newFile.path().c_str(), GENERIC_WRITE, 0, security.attributes(), CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    KernelHandle file(::CreateFileW(newFile.path().c_str(), GENERIC_WRITE, 0, security.attributes(), CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid())
         return failure(::GetLastError(), newFile.path());
     for (std::string_view chunk = nextChunk(); !chunk.empty(); chunk = nextChunk())
@@ -355,8 +290,8 @@ FileStatus ReplaceStateFile(const std::string &path, const std::function<std::st
 
 FileStatus AppendToStateFile(const std::string &path, std::uint64_t size, std::string_view bytes)
 {
-    const std::wstring name = wide(path);
-    Handle file(openOwn(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ));
+    const std::wstring name = Win32Path(path);
+    KernelHandle file(openOwn(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ));
     if (!file.valid())
         return failure(::GetLastError(), name);
     ULONGLONG length = 0;
@@ -380,7 +315,7 @@ FileStatus AppendToStateFile(const std::string &path, std::uint64_t size, std::s
 FileStatus RemoveStateFile(const std::string &path)
 {
     FileStatus result;
-    for (const std::wstring &name : {wide(path), wide(path + ".new")}) {
+    for (const std::wstring &name : {Win32Path(path), Win32Path(path + ".new")}) {
         FileStatus status = deleteFile(name);
         if (status.problem != FileProblem::Absent && !status.ok() && result.ok())
             result = std::move(status);

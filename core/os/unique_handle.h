@@ -7,7 +7,7 @@
 
 namespace tarnwick::os {
 
-// Traits: Handle, the type; invalid(), the value that holds nothing; valid(h); close(h).
+// Traits: Handle, the type; invalid(), the value that holds nothing; valid(h); close(h), true when it worked.
 template<typename Traits>
 class UniqueHandle
 {
@@ -36,6 +36,8 @@ public:
     Handle get() const { return m_handle; }
     bool valid() const { return Traits::valid(m_handle); }
     Handle release() { return std::exchange(m_handle, Traits::invalid()); }
+    // Closes now, so that a failure to close (a write the file system deferred) is seen.
+    bool close() { return Traits::valid(m_handle) && Traits::close(release()); }
     void reset(Handle handle = Traits::invalid())
     {
         const Handle old = std::exchange(m_handle, handle);
