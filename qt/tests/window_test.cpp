@@ -409,12 +409,18 @@ void WindowTest::folderRowsFollowTheCommands()
     QCOMPARE(folders->topLevelItemCount(), 2);
     QCOMPARE(folders->topLevelItem(1)->text(0), u"/c/"_s);
     QCOMPARE(harness.application->folderList().rows(), (std::vector<std::string> {"/a/", "/c/"}));
+    // stored at once, so that a restart does not bring the row back
+    QCOMPARE(harness.stored("Folders"), u"/a/|234SSDEPERATATORZZ|/c/|234SSDEPERATATORZZ|"_s);
 
     folders->setCurrentItem(folders->topLevelItem(0));
     QTest::mouseDClick(folders->viewport(), Qt::LeftButton, {},
                        folders->visualItemRect(folders->topLevelItem(0)).center());
     QCOMPARE(folders->topLevelItemCount(), 1);
     QCOMPARE(harness.stored("Folders"), u"/c/|234SSDEPERATATORZZ|"_s);
+
+    QTest::mouseClick(harness.find<QPushButton>(u"PushButton7"_s), Qt::LeftButton);
+    QCOMPARE(folders->topLevelItemCount(), 0);
+    QCOMPARE(harness.stored("Folders"), QString());
 }
 
 } // namespace tarnwick

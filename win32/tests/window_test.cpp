@@ -438,6 +438,12 @@ TEST_F(WindowTest, ADoubleClickOrDeleteRemovesTheSelectedFolder)
     ::SendMessageW(window.handle(), WM_NOTIFY, key.hdr.idFrom, reinterpret_cast<LPARAM>(&key));
     EXPECT_EQ(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 1);
     EXPECT_EQ(cellOf(list, 0, 0), L"C:\\C\\");
+    // stored at once, so that a restart does not bring the row back
+    EXPECT_EQ(settings.values["Folders"], "C:\\C\\|234SSDEPERATATORZZ|");
+
+    ::SendMessageW(control(Control::PushButton7), BM_CLICK, 0, 0);
+    EXPECT_EQ(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 0);
+    EXPECT_EQ(settings.values["Folders"], "");
 }
 
 TEST_F(WindowTest, TheHistoryViewServesItsRowsFromThePassesBatches)
