@@ -117,6 +117,16 @@ void MonitoringSwitch::optionChosen(Mode mode, int timeOfDay, const Now &now)
         m_scheduler.baseCountdown(timeOfDay, now);
 }
 
+std::optional<std::string> MonitoringSwitch::repairOnLeaving(const TickInputs &inputs, int box) const
+{
+    if (m_state != State::On || inputs.mode != Mode::Interval || box < 0 || box > 2)
+        return std::nullopt;
+    const auto index = static_cast<std::size_t>(box);
+    if (IsNumeric(inputs.interval[index], inputs.decimalSeparator))
+        return std::nullopt;
+    return std::string(kIntervalRepairs[index]);
+}
+
 void MonitoringSwitch::timeChanged(Mode mode, int timeOfDay, const Now &now)
 {
     if (mode == Mode::Daily)

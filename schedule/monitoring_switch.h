@@ -62,6 +62,9 @@ public:
     // The time picker changed: in the daily mode the countdown is based again (not in the weekly mode, whose
     // length stays until the mode is chosen again or monitoring is switched on).
     void timeChanged(Mode mode, int timeOfDay, const Now &now);
+    // The focus left an interval box: the text that replaces an entry that is no number, where the tick would
+    // replace it (monitoring on, in the interval mode); nothing otherwise.
+    std::optional<std::string> repairOnLeaving(const TickInputs &inputs, int box) const;
     // An error report of a tick is open / closed (the window calls these around it).
     void reportOpened() { m_reportOpen = true; }
     void reportClosed() { m_reportOpen = false; }

@@ -214,13 +214,12 @@ void Scheduler::tickTimeOfDay(const TickInputs &inputs, const Now &now, TickResu
 
 void Scheduler::tickInterval(const TickInputs &inputs, bool passRunning, TickResult &result)
 {
-    static constexpr std::array<const char *, 3> repaired = {"0", "0", "5"};
     std::array<double, 3> values {};
     for (std::size_t box = 0; box < 3; ++box) {
         std::optional<double> value = ToNumber(inputs.interval[box], inputs.decimalSeparator);
         if (!value) {
-            result.repairs[box] = repaired[box];
-            value = ToNumber(repaired[box], ".");
+            result.repairs[box] = std::string(kIntervalRepairs[box]);
+            value = ToNumber(kIntervalRepairs[box], ".");
         }
         values[box] = *value;
     }

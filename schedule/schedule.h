@@ -25,6 +25,9 @@ std::optional<std::int32_t> RoundHalfEven(double value);
 // that time has passed today.
 std::int32_t SecondsUntil(int nowSecondOfDay, int targetSecondOfDay);
 
+// What an interval box that holds no number is set back to: hours, minutes, seconds.
+inline constexpr std::array<std::string_view, 3> kIntervalRepairs = {"0", "0", "5"};
+
 // What one tick reads from the schedule controls.
 struct TickInputs {
     Mode mode = Mode::Interval;

@@ -205,6 +205,56 @@ TEST_F(ScheduleTest, IntervalTicksCountDownAndRunSilentPasses)
     EXPECT_EQ(harness.stored(SettingKey::Text1), "0");
 }
 
+// The user empties the seconds box to type 30: the tick must not write "5" under the caret (which made "530").
+TEST_F(ScheduleTest, ABoxBeingEditedIsRepairedOnlyWhenTheFocusLeavesIt)
+{
+    harness.store(SettingKey::Text3, "10");
+    harness.store(SettingKey::StartStopState, "On");
+    harness.start();
+    app().Timer1_Timer();
+    EXPECT_EQ(status(), kPrefix + "00:00:09");
+
+    app().Text_GotFocus(2);
+    harness.view.setText(Control::Text3, ""); // as the box shows what the user typed
+    app().Text_Change(2, "");
+    app().Timer1_Timer();
+    EXPECT_EQ(harness.view.text(Control::Text3), "") << "repaired while the user types";
+    EXPECT_EQ(harness.stored(SettingKey::Text3), "");
+    EXPECT_EQ(status(), kPrefix + "00:00:08") << "the countdown goes on with the last number the box held";
+    app().Text_Change(2, "3");
+    app().Text_Change(2, "30");
+    app().Timer1_Timer();
+    EXPECT_EQ(status(), kPrefix + "00:00:27");
+    EXPECT_EQ(harness.stored(SettingKey::Text3), "30");
+
+    // leaving it with no number: repaired and saved now, then the check's message and the focus back
+    app().Text_Change(2, "");
+    app().Timer1_Timer();
+    EXPECT_EQ(status(), kPrefix + "00:00:26");
+    std::string shownAtMessage;
+    harness.prompts.onMessage = [&](std::string_view) { shownAtMessage = harness.view.text(Control::Text3); };
+    app().Text_LostFocus(2);
+    EXPECT_EQ(harness.prompts.messages, std::vector<std::string> {"Must be a numeric entry."});
+    EXPECT_EQ(shownAtMessage, "5");
+    EXPECT_EQ(harness.stored(SettingKey::Text3), "5");
+    EXPECT_EQ(harness.view.focused, std::vector<Control> {Control::Text3});
+
+    // a box without the focus is repaired by the tick, as before
+    app().Text_Change(0, "x");
+    app().Timer1_Timer();
+    EXPECT_EQ(harness.view.text(Control::Text1), "0");
+    EXPECT_EQ(harness.stored(SettingKey::Text1), "0");
+
+    // with monitoring off nothing repairs: leaving only tells
+    app().PushButton5_Click();
+    app().Text_GotFocus(1);
+    app().Text_Change(1, "");
+    app().Text_LostFocus(1);
+    EXPECT_EQ(harness.prompts.messages.size(), 2u);
+    EXPECT_EQ(harness.stored(SettingKey::Text2), "");
+    EXPECT_TRUE(harness.prompts.errors.empty());
+}
+
 TEST_F(ScheduleTest, SwitchingOffDuringAPassLeavesTheTimerStopped)
 {
     harness.store(SettingKey::Text3, "1");

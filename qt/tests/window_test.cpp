@@ -39,6 +39,7 @@ private Q_SLOTS:
     void aCursorFileGivesTheButtonsItsPointer();
     void everyControlReachesTheApplication();
     void theNumericCheckRunsOnlyWhenTheFocusMovesWithinTheWindow();
+    void aBoxBeingEditedIsNotRewrittenByTheTick();
     void tabLeavesTheHistoryTable();
     void tabGoesThroughEveryControlInDesignOrder();
     void theArrowKeysMoveWithinTheOptionGroupAndSelectAndSaveEachButton();
@@ -296,6 +297,27 @@ void WindowTest::theNumericCheckRunsOnlyWhenTheFocusMovesWithinTheWindow()
     QTRY_COMPARE(QApplication::focusWidget(), minutes);
     QCOMPARE(minutes->text(), u"abc"_s);
     QCOMPARE(harness.stored("Text2"), u"abc"_s);
+}
+
+void WindowTest::aBoxBeingEditedIsNotRewrittenByTheTick()
+{
+    testing::Harness harness;
+    harness.prepareSettings("Text3=10\nStartStopState=On\n");
+    harness.start();
+    harness.window->timer1().stop(); // the test ticks
+    harness.application->showWindow();
+    QVERIFY(QTest::qWaitForWindowActive(harness.window.get()));
+    auto *seconds = harness.find<QLineEdit>(u"Text3"_s);
+    seconds->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(seconds->selectedText(), u"10"_s);
+    QTest::keyClick(seconds, Qt::Key_Backspace);
+    harness.application->Timer1_Timer();
+    QCOMPARE(seconds->text(), QString());
+    QTest::keyClicks(seconds, u"30"_s);
+    QCOMPARE(seconds->text(), u"30"_s);
+    QCOMPARE(harness.stored("Text3"), u"30"_s);
+    harness.application->Timer1_Timer();
+    QCOMPARE(harness.find<QGroupBox>(u"Frame4"_s)->title(), u"On. Next inspection will occur in: 00:00:28"_s);
 }
 
 void WindowTest::tabLeavesTheHistoryTable()

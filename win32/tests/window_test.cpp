@@ -314,6 +314,25 @@ TEST_F(WindowTest, TheNumericCheckRunsWhenTheFocusMovesToAnotherControlOnly)
     ::DestroyWindow(other);
 }
 
+TEST_F(WindowTest, ABoxBeingEditedIsNotRewrittenByTheTick)
+{
+    window.showNormal();
+    ::SetForegroundWindow(window.handle());
+    program->application.PushButton5_Click(); // on, every 5 seconds
+    const HWND seconds = control(Control::Text3);
+    ::SetFocus(seconds);
+    pump();
+    ::SendMessageW(seconds, EM_SETSEL, 0, -1);
+    ::SendMessageW(seconds, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));
+    program->application.Timer1_Timer();
+    pump();
+    EXPECT_EQ(textOf(seconds), L"");
+    ::SendMessageW(seconds, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"30"));
+    pump();
+    EXPECT_EQ(textOf(seconds), L"30");
+    EXPECT_EQ(program->settings.values["Text3"], "30");
+}
+
 // A key pressed on the control with the focus, as the program's message loop hands it to the dialog manager.
 HWND press(HWND window, WPARAM key)
 {
