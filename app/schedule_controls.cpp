@@ -86,14 +86,22 @@ std::string FormatSeconds(std::int64_t seconds)
     return text;
 }
 
+std::string CountdownText(std::int64_t seconds)
+{
+    if (seconds < 86400)
+        return FormatSeconds(seconds);
+    const std::int64_t days = seconds / 86400;
+    return std::to_string(days) + (days == 1 ? " day " : " days ") + FormatSeconds(seconds % 86400);
+}
+
 std::string StatusText(const schedule::Status &status, std::string_view dayText)
 {
     if (!status.on)
         return std::string(kOffStatus);
     std::string text(kStatusPrefix);
-    // once the day's time has passed, the bare prefix until midnight
+    // a weekly schedule that names no day has nothing to count down to
     if (status.secondsLeft) {
-        text += FormatSeconds(*status.secondsLeft);
+        text += CountdownText(*status.secondsLeft);
         if (status.mode == Mode::Weekly)
             text.append(" [").append(dayText).append("]");
     }
@@ -164,7 +172,7 @@ void ScheduleControls::Option5_Click()
 
 void ScheduleControls::optionClicked(Mode mode)
 {
-    m_switch.optionChosen(mode, m_timeOfDay, now());
+    m_switch.optionChosen(inputs(), now());
     m_view.setEnabled(Control::dtpWeekly, mode != Mode::Interval);
     m_view.setEnabled(Control::cboWeekly, mode == Mode::Weekly);
     Procedure procedure(m_prompts, Form1Location(std::string(ControlName(optionOf(mode))) + "_Click"));
@@ -219,7 +227,7 @@ void ScheduleControls::dtpWeekly_Change(int secondOfDay)
     m_timeOfDay = secondOfDay;
     Procedure procedure(m_prompts, Form1Location("dtpWeekly_Change"));
     procedure.step(100, [&] { m_settings.saveTimeOfDay(SettingKey::WeeklyTime, secondOfDay); });
-    m_switch.timeChanged(m_mode.value_or(Mode::None), secondOfDay, now());
+    m_switch.timeChanged(inputs(), now());
 }
 
 void ScheduleControls::cboWeekly_Change(std::string text)

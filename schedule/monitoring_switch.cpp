@@ -18,7 +18,7 @@ void MonitoringSwitch::switchOn(const TickInputs &inputs, const Now &now, Action
     m_state = State::On;
     actions.shownState = State::On;
     if (timeOfDayMode(inputs.mode))
-        m_scheduler.baseCountdown(inputs.timeOfDay, now);
+        m_scheduler.baseCountdown(inputs, now);
     m_scheduler.SwitchedOn(now);
     actions.timer = true;
 }
@@ -109,12 +109,12 @@ Actions MonitoringSwitch::passFinished()
     return actions;
 }
 
-void MonitoringSwitch::optionChosen(Mode mode, int timeOfDay, const Now &now)
+void MonitoringSwitch::optionChosen(const TickInputs &inputs, const Now &now)
 {
-    if (mode == Mode::Interval)
+    if (inputs.mode == Mode::Interval)
         m_scheduler.restartInterval();
-    else if (timeOfDayMode(mode))
-        m_scheduler.baseCountdown(timeOfDay, now);
+    else if (timeOfDayMode(inputs.mode))
+        m_scheduler.baseCountdown(inputs, now);
 }
 
 std::optional<std::string> MonitoringSwitch::repairOnLeaving(const TickInputs &inputs, int box) const
@@ -127,10 +127,10 @@ std::optional<std::string> MonitoringSwitch::repairOnLeaving(const TickInputs &i
     return std::string(kIntervalRepairs[index]);
 }
 
-void MonitoringSwitch::timeChanged(Mode mode, int timeOfDay, const Now &now)
+void MonitoringSwitch::timeChanged(const TickInputs &inputs, const Now &now)
 {
-    if (mode == Mode::Daily)
-        m_scheduler.baseCountdown(timeOfDay, now);
+    if (timeOfDayMode(inputs.mode))
+        m_scheduler.baseCountdown(inputs, now);
 }
 
 } // namespace tarnwick::schedule

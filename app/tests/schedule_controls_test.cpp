@@ -388,7 +388,8 @@ TEST_F(ScheduleTest, TheManualRunWithoutFoldersSaysSo)
     EXPECT_TRUE(harness.timer.running);
 }
 
-TEST_F(ScheduleTest, DailyAfterItsTimeShowsTheBarePrefixUntilMidnight)
+// The status line counts down to the pass that will really run, and the bar fills towards it.
+TEST_F(ScheduleTest, DailyAfterItsTimeCountsDownToTomorrowsTime)
 {
     harness.clock.time = At(2026, 12, 7, 18, 0, 0);
     harness.store(SettingKey::Option4, "True");
@@ -397,36 +398,47 @@ TEST_F(ScheduleTest, DailyAfterItsTimeShowsTheBarePrefixUntilMidnight)
     harness.store(SettingKey::StartStopState, "On");
     harness.start();
     app().Timer1_Timer();
-    EXPECT_EQ(status(), kPrefix);
-    EXPECT_EQ(harness.view.progress->second, 0);
+    EXPECT_EQ(status(), kPrefix + "15:00:00");
+    EXPECT_EQ(harness.view.progress, std::make_pair(Hms(15, 0, 0), 0));
     EXPECT_FALSE(passRunning());
 
     harness.clock.time = At(2026, 12, 8, 0, 0, 0);
     app().Timer1_Timer();
     EXPECT_EQ(status(), kPrefix + "09:00:00");
+    EXPECT_EQ(harness.view.progress, std::make_pair(Hms(15, 0, 0), Hms(6, 0, 0)));
     harness.clock.time = At(2026, 12, 8, 9, 0, 0);
     app().Timer1_Timer();
+    EXPECT_EQ(status(), kPrefix + "00:00:00");
     EXPECT_TRUE(passRunning());
 }
 
-TEST_F(ScheduleTest, WeeklyCountsDownEveryDayNamingItsDayAndRunsOnItsDayOnly)
+// Weekly on Monday, seen on a Sunday: the countdown is a day and more, not the time to Sunday's 09:00.
+TEST_F(ScheduleTest, WeeklyCountsDownToItsDayAndRunsOnItsDayOnly)
 {
-    harness.clock.time = At(2026, 12, 8, 8, 30, 0); // a Tuesday
+    harness.clock.time = At(2026, 12, 13, 8, 59, 41); // a Sunday
     harness.store(SettingKey::Option5, "True");
     harness.store(SettingKey::Option3, "False");
     harness.store(SettingKey::WeeklyTime, "09:00:00");
-    harness.store(SettingKey::Weekly, "Wednesday");
+    harness.store(SettingKey::Weekly, "Monday");
     harness.store(SettingKey::StartStopState, "On");
     harness.start();
     app().Timer1_Timer();
-    EXPECT_EQ(status(), kPrefix + "00:30:00 [Wednesday]");
-    harness.clock.time = At(2026, 12, 8, 9, 0, 0);
+    EXPECT_EQ(status(), kPrefix + "1 day 00:00:19 [Monday]");
+    harness.clock.time = At(2026, 12, 13, 9, 0, 0);
     app().Timer1_Timer();
-    EXPECT_FALSE(passRunning()) << "not on a Tuesday";
+    EXPECT_FALSE(passRunning()) << "not on a Sunday";
+    EXPECT_EQ(status(), kPrefix + "1 day 00:00:00 [Monday]");
+    harness.clock.time = At(2026, 12, 13, 9, 0, 1);
+    app().Timer1_Timer();
+    EXPECT_EQ(status(), kPrefix + "23:59:59 [Monday]");
 
-    harness.clock.time = At(2026, 12, 9, 9, 0, 0);
+    harness.clock.time = At(2026, 12, 14, 9, 0, 0);
     app().Timer1_Timer();
     EXPECT_TRUE(passRunning());
+    harness.queuedWorker.complete();
+    harness.clock.time = At(2026, 12, 14, 9, 0, 1);
+    app().Timer1_Timer();
+    EXPECT_EQ(status(), kPrefix + "6 days 23:59:59 [Monday]");
 }
 
 TEST(StatusText, WordsWhatTheScheduleReports)
@@ -439,11 +451,14 @@ TEST(StatusText, WordsWhatTheScheduleReports)
     const Case cases[] = {
         {{}, "Off."},
         {{true, Mode::Interval, 4}, "On. Next inspection will occur in: 00:00:04"},
-        {{true, Mode::Interval, -4}, "On. Next inspection will occur in: 00:00:04"}, // a shortened interval
-        {{true, Mode::Daily, Hms(9, 0, 0)}, "On. Next inspection will occur in: 09:00:00"},
-        {{true, Mode::Daily, std::nullopt}, "On. Next inspection will occur in: "}, // today's time has passed
+        {{true, Mode::Interval, 0}, "On. Next inspection will occur in: 00:00:00"},
+        {{true, Mode::Interval, 30 * 3600}, "On. Next inspection will occur in: 1 day 06:00:00"},
+        {{true, Mode::Daily, Hms(23, 59, 59)}, "On. Next inspection will occur in: 23:59:59"},
+        {{true, Mode::Daily, 86400}, "On. Next inspection will occur in: 1 day 00:00:00"},
         {{true, Mode::Weekly, 1800}, "On. Next inspection will occur in: 00:30:00 [Wednesday]"},
-        {{true, Mode::Weekly, std::nullopt}, "On. Next inspection will occur in: "},
+        {{true, Mode::Weekly, 6 * 86400 + Hms(23, 59, 59)},
+         "On. Next inspection will occur in: 6 days 23:59:59 [Wednesday]"},
+        {{true, Mode::Weekly, std::nullopt}, "On. Next inspection will occur in: "}, // no day named
     };
     for (const Case &c : cases)
         EXPECT_EQ(app::StatusText(c.status, "Wednesday"), c.text) << c.text;
