@@ -139,6 +139,8 @@ QWidget *MainWindow::makeControl(const app::ControlDesign &design, QWidget *cont
     case ControlKind::PushButton: {
         auto *button = new QPushButton(caption, container);
         button->setAutoDefault(false);
+        // Enter presses the focused button, as Space does (and as Enter does on Windows)
+        button->installEventFilter(this);
         widget = button;
         break;
     }
@@ -266,6 +268,16 @@ std::optional<std::size_t> MainWindow::selectedFolderRow() const
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (auto *button = qobject_cast<QPushButton *>(watched); button != nullptr && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            // a key held down presses the button once
+            if (!key->isAutoRepeat())
+                button->click();
+            return true;
+        }
+    }
     if (m_application == nullptr)
         return QWidget::eventFilter(watched, event);
     auto *folders = controlAs<QTreeWidget>(Control::ListView1);

@@ -40,6 +40,7 @@ private Q_SLOTS:
     void everyControlReachesTheApplication();
     void theNumericCheckRunsOnlyWhenTheFocusMovesWithinTheWindow();
     void aBoxBeingEditedIsNotRewrittenByTheTick();
+    void enterPressesTheFocusedButton();
     void tabLeavesTheHistoryTable();
     void tabGoesThroughEveryControlInDesignOrder();
     void theArrowKeysMoveWithinTheOptionGroupAndSelectAndSaveEachButton();
@@ -318,6 +319,22 @@ void WindowTest::aBoxBeingEditedIsNotRewrittenByTheTick()
     QCOMPARE(harness.stored("Text3"), u"30"_s);
     harness.application->Timer1_Timer();
     QCOMPARE(harness.find<QGroupBox>(u"Frame4"_s)->title(), u"On. Next inspection will occur in: 00:00:28"_s);
+}
+
+void WindowTest::enterPressesTheFocusedButton()
+{
+    testing::Harness harness;
+    harness.start();
+    harness.application->showWindow();
+    QVERIFY(QTest::qWaitForWindowActive(harness.window.get()));
+    auto *help = harness.find<QPushButton>(u"PushButton11"_s);
+    help->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(help, Qt::Key_Return);
+    QTest::keyClick(help, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(harness.prompts.messages.size(), 2);
+    QVERIFY(harness.prompts.messages.value(1).startsWith(u"Questions?"_s));
+    QTest::keyClick(help, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(harness.prompts.messages.size(), 2);
 }
 
 void WindowTest::tabLeavesTheHistoryTable()

@@ -342,6 +342,18 @@ HWND press(HWND window, WPARAM key)
     return ::GetFocus();
 }
 
+TEST_F(WindowTest, EnterPressesTheFocusedButton)
+{
+    window.showNormal();
+    ::SetForegroundWindow(window.handle());
+    ::SetFocus(control(Control::PushButton2));
+    pump();
+    ASSERT_EQ(press(window.handle(), VK_TAB), control(Control::PushButton11));
+    press(window.handle(), VK_RETURN);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].rfind("Questions?", 0), 0u) << prompts.messages[0];
+}
+
 TEST_F(WindowTest, TabGoesThroughEveryControlInDesignOrderAndEntersTheOptionGroupAtItsCheckedButton)
 {
     window.showNormal();
