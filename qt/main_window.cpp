@@ -3,6 +3,7 @@
 #include "design_fonts.h"
 #include "history_model.h"
 #include "layout.h"
+#include "list_views.h"
 #include "utf8.h"
 
 #include "app/application.h"
@@ -106,7 +107,7 @@ QWidget *MainWindow::makeControl(const app::ControlDesign &design, QWidget *cont
         break;
     }
     case ControlKind::ListView: {
-        auto *list = new QTreeWidget(container);
+        auto *list = new FolderListView(container);
         list->setRootIsDecorated(false);
         list->setUniformRowHeights(true);
         list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -118,7 +119,7 @@ QWidget *MainWindow::makeControl(const app::ControlDesign &design, QWidget *cont
         break;
     }
     case ControlKind::HistoryView: {
-        auto *view = new QTableView(container);
+        auto *view = new HistoryView(container);
         view->setFont(DesignFont(design.font)); // before the row height is taken from it
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -128,7 +129,6 @@ QWidget *MainWindow::makeControl(const app::ControlDesign &design, QWidget *cont
         // fixed row heights keep the view quick with a million rows
         view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
-        view->horizontalHeader()->setStretchLastSection(false);
         view->horizontalHeader()->setHighlightSections(false);
         // Tab moves on to the controls below, as everywhere else in the window, instead of from cell to cell.
         view->setTabKeyNavigation(false);

@@ -175,9 +175,13 @@ HWND MainWindow::makeControl(const app::ControlDesign &design, bool startsGroup)
         ::SendMessageW(window, PBM_SETRANGE32, 0, 100);
         break;
     case ControlKind::ListView:
-    case ControlKind::HistoryView:
         ::SendMessageW(window, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                        LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP);
+        break;
+    case ControlKind::HistoryView:
+        // the tip of a row is its whole path, which the File column may show cut
+        ::SendMessageW(window, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+                       LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP | LVS_EX_INFOTIP);
         break;
     case ControlKind::DropDownList:
         for (const std::string_view item : design.items)
@@ -196,6 +200,7 @@ void MainWindow::layout()
         m_dpi);
     for (const Control list : {Control::ListView1, Control::ListView2})
         ScaleColumns(control(list), m_columns[list == Control::ListView1 ? 0 : 1], m_dpi);
+    m_history->fillLastColumn();
 }
 
 HWND MainWindow::control(Control which) const
@@ -466,8 +471,19 @@ std::optional<std::size_t> MainWindow::selectedFolderRow() const
 
 LRESULT MainWindow::notify(const NMHDR &header, LPARAM lParam)
 {
-    if (header.idFrom == static_cast<UINT_PTR>(ControlId(Control::ListView2)) && header.code == LVN_GETDISPINFOW) {
-        m_history->cellText(*reinterpret_cast<NMLVDISPINFOW *>(lParam));
+    if (header.idFrom == static_cast<UINT_PTR>(ControlId(Control::ListView2))) {
+        if (header.code == LVN_GETDISPINFOW)
+            m_history->cellText(*reinterpret_cast<NMLVDISPINFOW *>(lParam));
+        else if (header.code == LVN_GETINFOTIPW)
+            m_history->infoTip(*reinterpret_cast<NMLVGETINFOTIPW *>(lParam));
+        return 0;
+    }
+    const auto historyHeader = reinterpret_cast<HWND>(::SendMessageW(control(Control::ListView2), LVM_GETHEADER, 0, 0));
+    if (header.hwndFrom == historyHeader && historyHeader != nullptr &&
+        (header.code == HDN_ENDTRACKW || header.code == HDN_DIVIDERDBLCLICKW) &&
+        reinterpret_cast<const NMHEADERW *>(lParam)->iItem != app::HistoryRows::FileColumn) {
+        // another column's edge was moved: once it has its new width, the last column takes what is left
+        PostToWindow(m_window, [this] { m_history->fillLastColumn(); });
         return 0;
     }
     app::Application *a = m_closed ? nullptr : m_application;
@@ -583,6 +599,8 @@ void MainWindow::setColumns(Control listView, const std::vector<app::Column> &co
         return;
     SetColumns(control(listView), columns, m_dpi);
     m_columns[listView == Control::ListView1 ? 0 : 1] = columns;
+    if (listView == Control::ListView2)
+        m_history->fillLastColumn();
 }
 
 void MainWindow::appendFolderRows(const std::vector<std::string> &rows)
@@ -614,6 +632,8 @@ void MainWindow::clearFolderRows()
 void MainWindow::appendHistory(app::HistoryBatch batch)
 {
     m_history->append(std::move(batch));
+    // the rows may have brought a scroll bar, which takes its width from the last column
+    m_history->fillLastColumn();
 }
 
 void MainWindow::clearHistory()

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -41,6 +42,9 @@ private Q_SLOTS:
     void theNumericCheckRunsOnlyWhenTheFocusMovesWithinTheWindow();
     void aBoxBeingEditedIsNotRewrittenByTheTick();
     void enterPressesTheFocusedButton();
+    void theListsShowTheFocusWhenTabReachesThem_data();
+    void theListsShowTheFocusWhenTabReachesThem();
+    void theHistoryViewKeepsTheFileNamesInSight();
     void tabLeavesTheHistoryTable();
     void tabGoesThroughEveryControlInDesignOrder();
     void theArrowKeysMoveWithinTheOptionGroupAndSelectAndSaveEachButton();
@@ -335,6 +339,84 @@ void WindowTest::enterPressesTheFocusedButton()
     QVERIFY(harness.prompts.messages.value(1).startsWith(u"Questions?"_s));
     QTest::keyClick(help, Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(harness.prompts.messages.size(), 2);
+}
+
+void WindowTest::theListsShowTheFocusWhenTabReachesThem_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("rows");
+    QTest::newRow("folders, empty") << u"ListView1"_s << false;
+    QTest::newRow("folders") << u"ListView1"_s << true;
+    QTest::newRow("history, empty") << u"ListView2"_s << false;
+    QTest::newRow("history") << u"ListView2"_s << true;
+}
+
+void WindowTest::theListsShowTheFocusWhenTabReachesThem()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, rows);
+    testing::Harness harness;
+    harness.start();
+    if (rows) {
+        harness.window->appendFolderRows({"/a/", "/b/"});
+        harness.window->appendHistory({"now", {{ChangeKind::Added, "/w/a"}, {ChangeKind::Added, "/w/b"}}});
+    }
+    harness.application->showWindow();
+    QVERIFY(QTest::qWaitForWindowActive(harness.window.get()));
+    auto *list = harness.find<QAbstractItemView>(name);
+    harness.find<QWidget>(u"PushButton3"_s)->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    const QImage without = list->grab().toImage();
+    list->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QVERIFY(list->hasFocus());
+    QVERIFY2(list->grab().toImage() != without, "nothing shows that the list has the focus");
+    // reaching it selects nothing: a Delete right after Tab removes no folder the user did not choose
+    QVERIFY(list->selectionModel()->selectedIndexes().isEmpty());
+}
+
+// Notes the texts of the item view cells it draws.
+class CellTexts final : public QProxyStyle
+{
+public:
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        if (element == CE_ItemViewItem) {
+            const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option);
+            texts.append(item->text);
+            room.append(subElementRect(SE_ItemViewItemText, item, widget).width());
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable QStringList texts;
+    mutable QList<int> room;
+};
+
+void WindowTest::theHistoryViewKeepsTheFileNamesInSight()
+{
+    testing::Harness harness;
+    harness.start();
+    const QString deep = u"/srv/projects/alpha/beta/gamma/delta/epsilon/zeta/eta/theta/iota/kappa/watch/report.txt"_s;
+    harness.window->appendHistory({"now", {{ChangeKind::Added, deep.toStdString()}}});
+    harness.application->showWindow();
+    auto *history = harness.find<QTableView>(u"ListView2"_s);
+    auto *style = new CellTexts;
+    style->setParent(history);
+    history->setStyle(style);
+
+    // the last column takes the free width, whatever the others take
+    QHeaderView *header = history->horizontalHeader();
+    QCOMPARE(header->sectionPosition(2) + header->sectionSize(2), history->viewport()->width());
+    header->resizeSection(0, header->sectionSize(0) - 40);
+    QCOMPARE(header->sectionPosition(2) + header->sectionSize(2), history->viewport()->width());
+
+    history->grab();
+    const QString shown = style->texts.value(2);
+    QVERIFY2(shown.endsWith(u"/watch/report.txt"_s) && shown.startsWith(u"/srv/"_s) && shown.contains(u'\u2026'),
+             qPrintable(shown));
+    QVERIFY(QFontMetrics(history->font()).horizontalAdvance(shown) <= style->room.value(2));
+    QCOMPARE(history->model()->data(history->model()->index(0, 2), Qt::ToolTipRole).toString(), deep);
 }
 
 void WindowTest::tabLeavesTheHistoryTable()

@@ -6,6 +6,7 @@
 #include "win32/dpi.h"
 #include "win32/main_window.h"
 #include "win32/message_box_prompts.h"
+#include "win32/text.h"
 
 #include "app/application.h"
 #include "app/thread_worker.h"
@@ -497,6 +498,57 @@ TEST_F(WindowTest, TheHistoryViewServesItsRowsFromThePassesBatches)
 
     window.clearHistory();
     EXPECT_EQ(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 0);
+}
+
+// Long paths are cut in the middle so that the file's own name stays in sight; the tip shows the whole path; the
+// last column takes the view's free width.
+TEST_F(WindowTest, TheHistoryViewKeepsTheFileNamesInSight)
+{
+    const HWND list = control(Control::ListView2);
+    const std::string deep =
+        "C:\\srv\\projects\\alpha\\beta\\gamma\\delta\\epsilon\\zeta\\eta\\theta\\iota\\kappa\\watch\\report.txt";
+    window.appendHistory({"9/1/2021 1:00:00 PM", {{ChangeKind::Added, deep}}});
+    pump();
+    const auto columnsWidth = [&] {
+        int width = 0;
+        for (int column = 0; column < 3; ++column)
+            width += static_cast<int>(::SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0));
+        return width;
+    };
+    RECT client;
+    ::GetClientRect(list, &client);
+    EXPECT_EQ(columnsWidth(), client.right - client.left);
+
+    const std::wstring shown = cellOf(list, 0, 2);
+    EXPECT_TRUE(shown.starts_with(L"C:\\srv") && shown.ends_with(L"\\watch\\report.txt") &&
+                shown.find(L'\u2026') != std::wstring::npos)
+        << Narrow(shown);
+    const HDC dc = ::GetDC(list);
+    const HGDIOBJ previous = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(list, WM_GETFONT, 0, 0)));
+    SIZE extent {};
+    ::GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &extent);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(list, dc);
+    EXPECT_LT(extent.cx, ::SendMessageW(list, LVM_GETCOLUMNWIDTH, 2, 0));
+
+    wchar_t tip[512] = {};
+    NMLVGETINFOTIPW info {};
+    info.hdr = {list, static_cast<UINT_PTR>(ControlId(Control::ListView2)), static_cast<UINT>(LVN_GETINFOTIPW)};
+    info.pszText = tip;
+    info.cchTextMax = 512;
+    info.iItem = 0;
+    ::SendMessageW(window.handle(), WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(std::wstring(tip), Wide(deep));
+
+    // the user narrows the first column: the last one takes the room
+    ::SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, ::SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0) - 40);
+    NMHEADERW moved {};
+    moved.hdr = {reinterpret_cast<HWND>(::SendMessageW(list, LVM_GETHEADER, 0, 0)), 0,
+                 static_cast<UINT>(HDN_ENDTRACKW)};
+    moved.iItem = 0;
+    ::SendMessageW(window.handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&moved));
+    pump();
+    EXPECT_EQ(columnsWidth(), client.right - client.left);
 }
 
 TEST_F(WindowTest, MinimisingHidesTheWindowInTheTrayAndAClickOnTheIconBringsItBack)
