@@ -15,11 +15,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -46,6 +48,7 @@ private Q_SLOTS:
     void theLauncherReportsWhatItCannotStart();
     void theFolderDialogsResult_data();
     void theFolderDialogsResult();
+    void theFolderDialogOpensInTheHomeFolder();
     void aSecondCopyAsksTheFirstToShowItself_data();
     void aSecondCopyAsksTheFirstToShowItself();
 };
@@ -330,6 +333,26 @@ void AdaptersTest::theFolderDialogsResult()
     QFETCH(QString, result);
     QFETCH(QString, folder);
     QCOMPARE(FolderFromDialogResult(result), folder);
+}
+
+void AdaptersTest::theFolderDialogOpensInTheHomeFolder()
+{
+    QVERIFY(QDir::currentPath() != QDir::homePath());
+    MessageBoxPrompts prompts(nullptr);
+    QString opened;
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QFileDialog *>(widget);
+            if (dialog != nullptr && dialog->isVisible()) {
+                opened = dialog->directory().absolutePath();
+                dialog->reject();
+            }
+        }
+    });
+    look.start(20);
+    QCOMPARE(prompts.browseForFolder("Select Folder"), std::string());
+    QCOMPARE(opened, QDir::homePath());
 }
 
 void AdaptersTest::aSecondCopyAsksTheFirstToShowItself_data()
