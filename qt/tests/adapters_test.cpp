@@ -43,6 +43,8 @@ private Q_SLOTS:
     void aSettingThatCannotBeWrittenThrows();
     void theTrayIconSpeaksInTheControlsMessages();
     void theAutostartEntryStartsThisProgram();
+    void anAutostartEntryIsReadAsTheDesktopReadsIt_data();
+    void anAutostartEntryIsReadAsTheDesktopReadsIt();
     void anAutostartFolderThatCannotBeMadeIsReported();
     void theLauncherPassesThePathAsOneArgument();
     void theLauncherReportsWhatItCannotStart();
@@ -273,6 +275,52 @@ void AdaptersTest::theAutostartEntryStartsThisProgram()
     QVERIFY(!QFileInfo::exists(autostart.entryPath()));
     QVERIFY(!autostart.registered());
     autostart.remove(); // nothing to remove: no failure
+}
+
+void AdaptersTest::anAutostartEntryIsReadAsTheDesktopReadsIt_data()
+{
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<bool>("ours");
+    const QString blank = u"/opt/my apps/tarnwick"_s;
+    const QByteArray head = "[Desktop Entry]\nType=Application\nName=Tarnwick\n";
+    QTest::newRow("as written") << blank << head + "Exec=\"/opt/my apps/tarnwick\"\n" << true;
+    QTest::newRow("TryExec before Exec") << blank
+                                         << head + "TryExec=/opt/my apps/tarnwick\nExec=\"/opt/my apps/tarnwick\"\n"
+                                         << true;
+    QTest::newRow("blanks around =") << blank << head + "Exec = \"/opt/my apps/tarnwick\"\n" << true;
+    QTest::newRow("unquoted, with a field code") << u"/usr/bin/tarnwick"_s << head + "Exec=/usr/bin/tarnwick %U\n"
+                                                 << true;
+    QTest::newRow("an argument after it") << blank << head + "Exec=\"/opt/my apps/tarnwick\" --hidden\n" << true;
+    QTest::newRow("CR LF line ends") << blank << QByteArray("[Desktop Entry]\r\nExec=\"/opt/my apps/tarnwick\"\r\n")
+                                     << true;
+    // a string's \s is undone before the arguments are parted: it parts them
+    QTest::newRow("an escaped blank") << blank << head + "Exec=/opt/my\\sapps/tarnwick\n" << false;
+    QTest::newRow("another program") << blank << head + "Exec=\"/opt/my apps/tarnwick-old\"\n" << false;
+    QTest::newRow("a TryExec of another program")
+        << blank << head + "TryExec=/opt/gone/tarnwick\nExec=\"/opt/my apps/tarnwick\"\n"
+        << false;
+    QTest::newRow("only in another group")
+        << blank << head + "\n[Desktop Action hide]\nExec=\"/opt/my apps/tarnwick\"\n"
+        << false;
+    QTest::newRow("only localised") << blank << head + "Exec[de]=\"/opt/my apps/tarnwick\"\n" << false;
+    QTest::newRow("only in a comment") << blank << head + "#Exec=\"/opt/my apps/tarnwick\"\n" << false;
+    QTest::newRow("a quote left open") << blank << head + "Exec=\"/opt/my apps/tarnwick\n" << false;
+}
+
+void AdaptersTest::anAutostartEntryIsReadAsTheDesktopReadsIt()
+{
+    QFETCH(QString, executable);
+    QFETCH(QByteArray, entry);
+    QFETCH(bool, ours);
+    XdgAutostart autostart(executable);
+    QVERIFY(QDir().mkpath(QFileInfo(autostart.entryPath()).absolutePath()));
+    QFile file(autostart.entryPath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(entry);
+    file.close();
+    QCOMPARE(autostart.registered(), ours);
+    QVERIFY(file.remove());
 }
 
 void AdaptersTest::anAutostartFolderThatCannotBeMadeIsReported()
