@@ -22,6 +22,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <unistd.h>
 
@@ -46,8 +47,9 @@ private Q_SLOTS:
     void anAutostartEntryIsReadAsTheDesktopReadsIt_data();
     void anAutostartEntryIsReadAsTheDesktopReadsIt();
     void anAutostartFolderThatCannotBeMadeIsReported();
-    void theLauncherPassesThePathAsOneArgument();
-    void theLauncherReportsWhatItCannotStart();
+    void theLogOpensInAGraphicalViewerOrTheFailureIsTold_data();
+    void theLogOpensInAGraphicalViewerOrTheFailureIsTold();
+    void aLauncherWithoutItsProgramsTellsIt();
     void theFolderDialogsResult_data();
     void theFolderDialogsResult();
     void theFolderDialogOpensInTheHomeFolder();
@@ -340,28 +342,138 @@ void AdaptersTest::anAutostartFolderThatCannotBeMadeIsReported()
     QFile::remove(folder);
 }
 
-void AdaptersTest::theLauncherPassesThePathAsOneArgument()
+// A desktop of scripts: xdg-mime names the default for text files, xdg-open and a graphical editor note what they
+// were given (xdg-open ends with the status asked for), and the entries of a terminal editor, a graphical viewer and
+// the editor lie in the data folder, which alone the desktop searches.
+class ScriptedDesktop
 {
-    // "touch" stands in for the viewer: the file it creates shows that the path arrived as one argument.
-    QTemporaryDir dir;
-    QVERIFY(QDir(dir.path()).mkdir(u"my temp"_s));
-    const QString path = dir.filePath(u"my temp/Tarnwick log.txt"_s);
-    DesktopLauncher launcher(u"touch"_s);
-    launcher.openTextFile(path.toStdString());
-    QTRY_VERIFY(QFileInfo::exists(path));
-    QCOMPARE(QDir(dir.filePath(u"my temp"_s)).entryList(QDir::Files), QStringList {u"Tarnwick log.txt"_s});
+public:
+    ScriptedDesktop(const QByteArray &defaultEntry, int openerStatus, bool editorRegistered)
+        : m_path(qgetenv("PATH"))
+        , m_dataDirs(qgetenv("XDG_DATA_DIRS"))
+    {
+        script(u"xdg-mime"_s, "echo '" + defaultEntry + "'");
+        script(u"xdg-open"_s,
+               "printf '%s\\n' \"$@\" >>'" + notes("opener") + "'\nexit " + QByteArray::number(openerStatus));
+        script(u"viewer"_s, "exit 0");
+        script(u"editor"_s, "printf '%s\\n' \"$@\" >>'" + notes("editor") + "'");
+        QDir(m_dir.path()).mkpath(u"data/applications"_s);
+        entry(u"vim.desktop"_s, "Exec=vim %F\nTerminal=true\nMimeType=text/plain;\n");
+        entry(u"viewer.desktop"_s, "Exec=" + bin("viewer") + " %f\nMimeType=text/html;\n");
+        if (editorRegistered)
+            entry(u"xeditor.desktop"_s,
+                  "Exec=\"" + bin("editor") + "\" --new-window %U\nMimeType=text/x-c;text/plain;\n");
+        qputenv("PATH", QFile::encodeName(m_dir.filePath(u"bin"_s)) + ':' + m_path);
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(m_dir.filePath(u"data"_s)));
+    }
+    ~ScriptedDesktop()
+    {
+        qputenv("PATH", m_path);
+        qputenv("XDG_DATA_DIRS", m_dataDirs);
+    }
+    ScriptedDesktop(const ScriptedDesktop &) = delete;
+    ScriptedDesktop &operator=(const ScriptedDesktop &) = delete;
+
+    // The arguments a program was given, one a line; empty when it did not run.
+    QByteArray given(const char *program) const
+    {
+        QFile file(QString::fromUtf8(notes(program)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QString folder() const { return m_dir.path(); }
+
+private:
+    QByteArray notes(const char *program) const
+    {
+        return QFile::encodeName(m_dir.filePath(QString::fromUtf8(program) + u".notes"_s));
+    }
+    QByteArray bin(const char *program) const
+    {
+        return QFile::encodeName(m_dir.filePath(u"bin/"_s + QString::fromUtf8(program)));
+    }
+    void script(const QString &name, const QByteArray &body)
+    {
+        QDir(m_dir.path()).mkpath(u"bin"_s);
+        QFile file(m_dir.filePath(u"bin/"_s + name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + body + "\n");
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+    void entry(const QString &name, const QByteArray &keys)
+    {
+        QFile file(m_dir.filePath(u"data/applications/"_s + name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\n" + keys);
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_path;
+    QByteArray m_dataDirs;
+};
+
+void AdaptersTest::theLogOpensInAGraphicalViewerOrTheFailureIsTold_data()
+{
+    QTest::addColumn<QByteArray>("defaultEntry");
+    QTest::addColumn<int>("openerStatus");
+    QTest::addColumn<bool>("editorRegistered");
+    QTest::addColumn<QString>("shownBy"); // opener, editor or nothing
+    QTest::newRow("a graphical default") << QByteArray("viewer.desktop") << 0 << true << u"opener"_s;
+    // the desktop's default is vim, which needs a terminal: the editor rather than nothing
+    QTest::newRow("a terminal editor as default") << QByteArray("vim.desktop") << 4 << true << u"editor"_s;
+    QTest::newRow("no default") << QByteArray() << 4 << true << u"editor"_s;
+    QTest::newRow("a default whose entry is gone") << QByteArray("gone.desktop") << 4 << true << u"editor"_s;
+    QTest::newRow("the default fails") << QByteArray("viewer.desktop") << 4 << true << u"editor"_s;
+    // no editor: the opener has its try (it may find a terminal for vim), and its failure is told
+    QTest::newRow("a terminal default, no editor") << QByteArray("vim.desktop") << 0 << false << u"opener"_s;
+    QTest::newRow("nothing at all") << QByteArray("vim.desktop") << 4 << false << QString();
 }
 
-void AdaptersTest::theLauncherReportsWhatItCannotStart()
+void AdaptersTest::theLogOpensInAGraphicalViewerOrTheFailureIsTold()
+{
+    QFETCH(QByteArray, defaultEntry);
+    QFETCH(int, openerStatus);
+    QFETCH(bool, editorRegistered);
+    QFETCH(QString, shownBy);
+    ScriptedDesktop desktop(defaultEntry, openerStatus, editorRegistered);
+    // a path with blanks arrives as one argument
+    QVERIFY(QDir(desktop.folder()).mkdir(u"my temp"_s));
+    const QString log = desktop.folder() + u"/my temp/Tarnwick log.txt"_s;
+    QStringList failures;
+    DesktopLauncher launcher;
+    launcher.openTextFile(log.toStdString(),
+                          [&](const std::string &why) { failures.append(QString::fromStdString(why)); });
+
+    if (shownBy == u"opener"_s) {
+        QTRY_COMPARE(desktop.given("opener"), QFile::encodeName(log) + '\n');
+    } else if (shownBy == u"editor"_s) {
+        QTRY_COMPARE(desktop.given("editor"), "--new-window\n" + QUrl::fromLocalFile(log).toEncoded() + '\n');
+    } else {
+        QTRY_COMPARE(failures.size(), 1);
+        QVERIFY2(failures[0].contains(log) && failures[0].contains(u"xdg-open ended with status 4"_s),
+                 qPrintable(failures[0]));
+    }
+    QTest::qWait(200); // nothing more comes
+    QCOMPARE(failures.isEmpty(), !shownBy.isEmpty());
+    if (shownBy == u"editor"_s && openerStatus == 0)
+        QCOMPARE(desktop.given("opener"), QByteArray());
+    if (shownBy == u"opener"_s)
+        QCOMPARE(desktop.given("editor"), QByteArray());
+}
+
+void AdaptersTest::aLauncherWithoutItsProgramsTellsIt()
 {
     QTemporaryDir dir;
-    const QString viewer = dir.filePath(u"no-such-viewer"_s);
-    try {
-        DesktopLauncher(viewer).openTextFile(dir.filePath(u"Tarnwick.txt"_s).toStdString());
-        QFAIL("a missing viewer was not reported");
-    } catch (const std::runtime_error &error) {
-        QVERIFY2(QString::fromUtf8(error.what()).contains(viewer), error.what());
-    }
+    const QString opener = dir.filePath(u"no-such-opener"_s);
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(dir.path())); // and no editor anywhere
+    QStringList failures;
+    DesktopLauncher launcher(opener, dir.filePath(u"no-such-query"_s));
+    launcher.openTextFile(dir.filePath(u"Tarnwick.txt"_s).toStdString(),
+                          [&](const std::string &why) { failures.append(QString::fromStdString(why)); });
+    qputenv("XDG_DATA_DIRS", dataDirs);
+    QTRY_COMPARE(failures.size(), 1);
+    QVERIFY2(failures[0].contains(opener), qPrintable(failures[0]));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, DesktopLauncher().openUrl(""));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, DesktopLauncher().openUrl("http://exa mple.com:port"));
 }
