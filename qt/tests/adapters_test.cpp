@@ -17,14 +17,22 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -55,6 +63,7 @@ private Q_SLOTS:
     void theFolderDialogOpensInTheHomeFolder();
     void aSecondCopyAsksTheFirstToShowItself_data();
     void aSecondCopyAsksTheFirstToShowItself();
+    void aLockBeingWrittenByAStartingCopyIsNeverTakenOver();
 };
 
 void AdaptersTest::theHistoryModelTakesAPassInOneInsertion()
@@ -520,11 +529,14 @@ void AdaptersTest::aSecondCopyAsksTheFirstToShowItself_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("leftOver");
     QTest::addColumn<bool>("folder");
-    QTest::newRow("nothing left over") << QByteArray() << false << false;
-    // left by a copy that died: nothing answers, so the first start runs all the same
-    QTest::newRow("an empty lock") << QByteArray() << true << false;
-    QTest::newRow("a lock with no process number") << QByteArray("garbage\n") << true << false;
-    QTest::newRow("a folder at the lock's path") << QByteArray() << true << true;
+    QTest::addColumn<bool>("held"); // the first copy holds the lock afterwards
+    QTest::newRow("nothing left over") << QByteArray() << false << false << true;
+    // left by a copy that died: nothing answers, so the first start takes it over and runs
+    QTest::newRow("an empty lock") << QByteArray() << true << false << true;
+    QTest::newRow("a lock with no process number") << QByteArray("garbage\n") << true << false << true;
+    QTest::newRow("a folder at the lock's path") << QByteArray() << true << true << true;
+    // what is in a folder is not the program's to delete: it runs without the lock, at once
+    QTest::newRow("a folder with something in it") << QByteArray("keep") << true << true << false;
 }
 
 void AdaptersTest::aSecondCopyAsksTheFirstToShowItself()
@@ -532,19 +544,31 @@ void AdaptersTest::aSecondCopyAsksTheFirstToShowItself()
     QFETCH(QByteArray, content);
     QFETCH(bool, leftOver);
     QFETCH(bool, folder);
+    QFETCH(bool, held);
     QTemporaryDir dir;
     const QString lock = dir.filePath(u"tarnwick-%1.lock"_s.arg(::getuid()));
     if (leftOver && folder) {
         QVERIFY(QDir(dir.path()).mkdir(QFileInfo(lock).fileName()));
+        if (!content.isEmpty())
+            QVERIFY(QFile(lock + u"/"_s + QString::fromUtf8(content)).open(QIODevice::WriteOnly));
     } else if (leftOver) {
         QFile file(lock);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
+        file.close();
         // left a while ago, not being written by a copy that is starting right now
+        QVERIFY(file.open(QIODevice::Append));
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
     }
     SingleInstance first(dir.path());
     QVERIFY(first.claim());
+    // a copy that took a left-over lock over really holds it: the lock names this process
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    QCOMPARE(QLockFile(lock).getLockInfo(&pid, &host, &application), held);
+    if (held)
+        QCOMPARE(pid, QCoreApplication::applicationPid());
     QSignalSpy shown(&first, &SingleInstance::showRequested);
     {
         SingleInstance second(dir.path());
@@ -555,6 +579,58 @@ void AdaptersTest::aSecondCopyAsksTheFirstToShowItself()
     QTemporaryDir other;
     SingleInstance elsewhere(other.path());
     QVERIFY(elsewhere.claim());
+}
+
+// Plays a copy that started a moment ago: its lock file is there but still empty; after a while it writes the
+// lock (naming a live process: this one, under its name) and listens for later starts.
+class StartingCopy
+{
+public:
+    StartingCopy(const QString &lock, const QString &socket)
+        : m_thread([lock, socket] {
+            ::usleep(600 * 1000);
+            QFile file(lock);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                file.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                           QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() +
+                           '\n');
+            file.close();
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            const QByteArray path = QFile::encodeName(socket);
+            std::memcpy(address.sun_path, path.constData(),
+                        std::min<std::size_t>(path.size(), sizeof address.sun_path - 1));
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+            ::listen(fd, 4);
+            ::usleep(3000 * 1000); // answers while the start asks
+            ::close(fd);
+        })
+    {
+    }
+    ~StartingCopy() { m_thread.join(); }
+    StartingCopy(const StartingCopy &) = delete;
+    StartingCopy &operator=(const StartingCopy &) = delete;
+
+private:
+    std::thread m_thread;
+};
+
+void AdaptersTest::aLockBeingWrittenByAStartingCopyIsNeverTakenOver()
+{
+    QTemporaryDir dir;
+    const QString lock = dir.filePath(u"tarnwick-%1.lock"_s.arg(::getuid()));
+    QFile fresh(lock);
+    QVERIFY(fresh.open(QIODevice::WriteOnly));
+    fresh.close();
+    const StartingCopy starting(lock, dir.filePath(u"tarnwick-%1.socket"_s.arg(::getuid())));
+    SingleInstance later(dir.path());
+    QVERIFY2(!later.claim(), "the later start took the lock of the copy that was starting");
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    QVERIFY(QLockFile(lock).getLockInfo(&pid, &host, &application));
+    QCOMPARE(pid, QCoreApplication::applicationPid());
 }
 
 } // namespace tarnwick
