@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -50,6 +51,10 @@ private Q_SLOTS:
     void settingsSpoiltWhileRunningAreLeftAsTheyAre();
     void settingsDeletedWhileRunningAreWrittenWhole();
     void aSettingThatCannotBeWrittenThrows();
+    void aSettingEditedByHandStaysAsEdited();
+    void aDanglingLinkAtTheSettingsPathIsUnreadable();
+    void valuesWrittenByHandReadBackAsWritten_data();
+    void valuesWrittenByHandReadBackAsWritten();
     void theTrayIconSpeaksInTheControlsMessages();
     void theAutostartEntryStartsThisProgram();
     void anAutostartEntryIsReadAsTheDesktopReadsIt_data();
@@ -219,6 +224,85 @@ void AdaptersTest::aSettingThatCannotBeWrittenThrows()
     IniSettingsStore store(dir.filePath(u"blocked/Quelvane.ini"_s));
     QVERIFY(!store.readProblem());
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, store.write("Text1", "3"));
+}
+
+// What the user changes in the file while the program runs stays, unless the program itself changes that key.
+void AdaptersTest::aSettingEditedByHandStaysAsEdited()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Quelvane.ini"_s);
+    IniSettingsStore store(path);
+    store.write("Text1", "1");
+    store.write("Text2", "2");
+    {
+        QSettings byHand(path, QSettings::IniFormat);
+        byHand.setValue(u"Tarnwick/Text2"_s, u"7"_s);
+        byHand.setValue(u"Tarnwick/Weekly"_s, u"Friday"_s);
+    }
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("Folders=/a,b/|234SSDEPERATATORZZ|\n"); // without quotes: QSettings reads a list
+    }
+    store.write("Text3", "3");
+    store.write("Text1", "4");
+    IniSettingsStore next(path);
+    QCOMPARE(next.read("Text1"), std::optional<std::string>("4"));
+    QCOMPARE(next.read("Text2"), std::optional<std::string>("7"));
+    QCOMPARE(next.read("Text3"), std::optional<std::string>("3"));
+    QCOMPARE(next.read("Weekly"), std::optional<std::string>("Friday"));
+    QCOMPARE(next.read("Folders"), std::optional<std::string>("/a,b/|234SSDEPERATATORZZ|"));
+}
+
+// A link to nothing at the settings path: reading finds nothing there, and writing would make a file wherever the
+// link points.
+void AdaptersTest::aDanglingLinkAtTheSettingsPathIsUnreadable()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Quelvane.ini"_s);
+    const QString target = dir.filePath(u"elsewhere/Quelvane.ini"_s);
+    QVERIFY(QDir(dir.path()).mkdir(u"elsewhere"_s));
+    QVERIFY(QFile::link(target, path));
+    IniSettingsStore store(path);
+    const std::optional<std::string> problem = store.readProblem();
+    QVERIFY(problem.has_value());
+    QVERIFY2(QString::fromStdString(*problem).contains(path), problem->c_str());
+    store.write("Text1", "3");
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(QFileInfo(path).isSymLink());
+}
+
+void AdaptersTest::valuesWrittenByHandReadBackAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a comma and a blank") << QByteArray("Folders=/a, b/|234SSDEPERATATORZZ|") << u"Folders"_s
+                                         << u"/a, b/|234SSDEPERATATORZZ|"_s;
+    QTest::newRow("a comma alone") << QByteArray("Folders=/a,b/|234SSDEPERATATORZZ|") << u"Folders"_s
+                                   << u"/a,b/|234SSDEPERATATORZZ|"_s;
+    QTest::newRow("blanks after a comma")
+        << QByteArray("Folders=/a/,  /b/|234SSDEPERATATORZZ|") << u"Folders"_s << u"/a/,  /b/|234SSDEPERATATORZZ|"_s;
+    QTest::newRow("a decimal comma") << QByteArray("Text1=1,5") << u"Text1"_s << u"1,5"_s;
+    QTest::newRow("quoted") << QByteArray("Text1=\"1,5\"") << u"Text1"_s << u"1,5"_s;
+    QTest::newRow("an escaped key") << QByteArray("Weekly%20Time = 9:30,5") << u"Weekly Time"_s << u"9:30,5"_s;
+    QTest::newRow("no comma") << QByteArray("Weekly=Friday") << u"Weekly"_s << u"Friday"_s;
+}
+
+void AdaptersTest::valuesWrittenByHandReadBackAsWritten()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Quelvane.ini"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Other]\n" + line + ",x\n[Tarnwick]\n" + line + "\n");
+    file.close();
+    IniSettingsStore store(path);
+    QVERIFY(!store.readProblem());
+    QCOMPARE(store.read(key.toStdString()), std::optional<std::string>(text.toStdString()));
 }
 
 void AdaptersTest::theTrayIconSpeaksInTheControlsMessages()
