@@ -30,6 +30,7 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -459,6 +460,7 @@ void MainWindow::applySkinColours()
 
 void MainWindow::centre()
 {
+    fitToScreen();
     if (const QScreen *screen = this->screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -504,8 +506,34 @@ void MainWindow::closeEvent(QCloseEvent *event)
     Q_EMIT closed();
 }
 
+void MainWindow::fitToScreen()
+{
+    const QScreen *screen = this->screen();
+    if (screen == nullptr)
+        return;
+    // what the window manager's frame takes of the work area, once it is known
+    const QRect area = screen->availableGeometry();
+    const QSize frame = (frameGeometry().size() - size()).expandedTo({0, 0});
+    const app::WindowLayout layout = LayoutFor(area.size() - frame);
+    for (const app::ControlDesign &design : app::kControls)
+        control(design.control)->setGeometry(GeometryOf(layout.rect(design.control)));
+    setFixedSize(Twips(layout.clientWidth()), Twips(layout.clientHeight()));
+    // and within the work area, where it fits
+    const QRect placed = frameGeometry();
+    const int left = std::max(area.left(), std::min(placed.left(), area.right() + 1 - placed.width()));
+    const int top = std::max(area.top(), std::min(placed.top(), area.bottom() + 1 - placed.height()));
+    if (left != placed.left() || top != placed.top())
+        move(left, top);
+}
+
 void MainWindow::showEvent(QShowEvent *event)
 {
+    fitToScreen();
+    if (!m_watchingScreen && windowHandle() != nullptr) {
+        // on another screen the window fits that one
+        m_watchingScreen = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::fitToScreen);
+    }
     QWidget::showEvent(event);
     if (m_application != nullptr)
         m_application->windowShown();

@@ -195,9 +195,10 @@ HWND MainWindow::makeControl(const app::ControlDesign &design, bool startsGroup)
 
 void MainWindow::layout()
 {
+    m_layout = LayoutFor(m_window, kWindowStyle, kWindowExStyle, m_dpi);
     LayOut(
         m_window, kWindowStyle, kWindowExStyle, [this](Control which) { return control(which); }, m_tooltip, *m_fonts,
-        m_dpi);
+        m_dpi, m_layout);
     for (const Control list : {Control::ListView1, Control::ListView2})
         ScaleColumns(control(list), m_columns[list == Control::ListView1 ? 0 : 1], m_dpi);
     m_history->fillLastColumn();
@@ -360,10 +361,11 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_GETMINMAXINFO: {
-        // The design's size holds even where it is larger than the screen (a small screen at a high DPI).
+        // The layout's size holds even where it is larger than the screen (a screen too small for it even fitted).
         auto *limits = reinterpret_cast<MINMAXINFO *>(lParam);
-        const RECT frame = WindowRectFor(TwipsToPixels(app::kClientWidth, m_dpi),
-                                         TwipsToPixels(app::kClientHeight, m_dpi), kWindowStyle, kWindowExStyle, m_dpi);
+        const RECT frame =
+            WindowRectFor(TwipsToPixels(m_layout.clientWidth(), m_dpi), TwipsToPixels(m_layout.clientHeight(), m_dpi),
+                          kWindowStyle, kWindowExStyle, m_dpi);
         limits->ptMaxTrackSize.x = std::max<LONG>(limits->ptMaxTrackSize.x, frame.right - frame.left);
         limits->ptMaxTrackSize.y = std::max<LONG>(limits->ptMaxTrackSize.y, frame.bottom - frame.top);
         return 0;
@@ -379,8 +381,20 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         const auto *suggested = reinterpret_cast<const RECT *>(lParam);
         ::SetWindowPos(m_window, nullptr, suggested->left, suggested->top, 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        keepInWorkArea();
         return 0;
     }
+    case WM_DISPLAYCHANGE:
+        // another screen size: the layout follows it
+        layout();
+        keepInWorkArea();
+        break;
+    case WM_SETTINGCHANGE:
+        if (wParam == SPI_SETWORKAREA) {
+            layout();
+            keepInWorkArea();
+        }
+        break;
     case WM_CLOSE:
         close();
         return 0;
@@ -692,6 +706,21 @@ void MainWindow::centre()
     const int height = frame.bottom - frame.top;
     ::SetWindowPos(m_window, nullptr, area.left + (area.right - area.left - width) / 2,
                    area.top + (area.bottom - area.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MainWindow::keepInWorkArea() const
+{
+    RECT frame;
+    MONITORINFO monitor {};
+    monitor.cbSize = sizeof monitor;
+    if (!::GetWindowRect(m_window, &frame) ||
+        !::GetMonitorInfoW(::MonitorFromWindow(m_window, MONITOR_DEFAULTTONEAREST), &monitor))
+        return;
+    const RECT &area = monitor.rcWork;
+    const int left = std::max(area.left, std::min<LONG>(frame.left, area.right - (frame.right - frame.left)));
+    const int top = std::max(area.top, std::min<LONG>(frame.top, area.bottom - (frame.bottom - frame.top)));
+    if (left != frame.left || top != frame.top)
+        ::SetWindowPos(m_window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void MainWindow::showNormal()

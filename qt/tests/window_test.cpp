@@ -76,11 +76,11 @@ void WindowTest::controlsFollowTheDesign_data()
                             << true;
     QTest::newRow("Option3") << u"Option3"_s << u"Monitor every:"_s << QRect(240, 345, 1575, 255) << 9.0 << true;
     QTest::newRow("Text1") << u"Text1"_s << QString() << QRect(2040, 300, 500, 345) << 9.0 << true;
-    QTest::newRow("Label1") << u"Label1"_s << u"hour/s"_s << QRect(2640, 345, 540, 225) << 9.0 << true;
+    QTest::newRow("Label1") << u"Label1"_s << u"hour/s"_s << QRect(2640, 345, 700, 225) << 9.0 << true;
     QTest::newRow("Text2") << u"Text2"_s << QString() << QRect(3360, 300, 500, 345) << 9.0 << true;
-    QTest::newRow("Label2") << u"Label2"_s << u"minute/s"_s << QRect(3960, 345, 735, 225) << 9.0 << true;
+    QTest::newRow("Label2") << u"Label2"_s << u"minute/s"_s << QRect(3960, 345, 900, 225) << 9.0 << true;
     QTest::newRow("Text3") << u"Text3"_s << QString() << QRect(4920, 300, 500, 345) << 9.0 << true;
-    QTest::newRow("Label3") << u"Label3"_s << u"second/s"_s << QRect(5520, 345, 780, 225) << 9.0 << true;
+    QTest::newRow("Label3") << u"Label3"_s << u"second/s"_s << QRect(5520, 345, 900, 225) << 9.0 << true;
     QTest::newRow("Option4") << u"Option4"_s << u"Daily:"_s << QRect(240, 795, 825, 255) << 9.0 << true;
     QTest::newRow("dtpWeekly") << u"dtpWeekly"_s << QString() << QRect(2040, 750, 4335, 375) << 9.0 << true;
     QTest::newRow("Option5") << u"Option5"_s << u" Weekly:"_s << QRect(240, 1275, 1185, 255) << 9.0 << true;
@@ -375,7 +375,7 @@ void WindowTest::theListsShowTheFocusWhenTabReachesThem()
     QVERIFY(list->selectionModel()->selectedIndexes().isEmpty());
 }
 
-// Notes the texts of the item view cells it draws.
+// Notes the texts of the File column's cells as it draws them, with the room each has for its text.
 class CellTexts final : public QProxyStyle
 {
 public:
@@ -384,8 +384,10 @@ public:
     {
         if (element == CE_ItemViewItem) {
             const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option);
-            texts.append(item->text);
-            room.append(subElementRect(SE_ItemViewItemText, item, widget).width());
+            if (item->index.column() == 2) {
+                texts.append(item->text);
+                room.append(subElementRect(SE_ItemViewItemText, item, widget).width());
+            }
         }
         QProxyStyle::drawControl(element, option, painter, widget);
     }
@@ -405,17 +407,26 @@ void WindowTest::theHistoryViewKeepsTheFileNamesInSight()
     style->setParent(history);
     history->setStyle(style);
 
-    // the last column takes the free width, whatever the others take
+    // the last column takes the free width, whatever the others take; in a window fitted to a small screen there is
+    // none, and the view scrolls to it
     QHeaderView *header = history->horizontalHeader();
-    QCOMPARE(header->sectionPosition(2) + header->sectionSize(2), history->viewport()->width());
-    header->resizeSection(0, header->sectionSize(0) - 40);
-    QCOMPARE(header->sectionPosition(2) + header->sectionSize(2), history->viewport()->width());
+    const auto end = [&] { return header->sectionPosition(2) + header->sectionSize(2); };
+    if (harness.window->width() == Twips(app::kClientWidth)) {
+        QTRY_COMPARE(end(), history->viewport()->width());
+        header->resizeSection(0, header->sectionSize(0) - 40);
+        QCOMPARE(end(), history->viewport()->width());
+    } else {
+        const QModelIndex file = history->model()->index(0, 2);
+        history->scrollTo(file);
+        QTRY_VERIFY(history->visualRect(file).left() >= 0);
+        QVERIFY(history->visualRect(file).left() < history->viewport()->width());
+    }
 
     history->grab();
-    const QString shown = style->texts.value(2);
+    const QString shown = style->texts.value(0);
     QVERIFY2(shown.endsWith(u"/watch/report.txt"_s) && shown.startsWith(u"/srv/"_s) && shown.contains(u'\u2026'),
              qPrintable(shown));
-    QVERIFY(QFontMetrics(history->font()).horizontalAdvance(shown) <= style->room.value(2));
+    QVERIFY(QFontMetrics(history->font()).horizontalAdvance(shown) <= style->room.value(0));
     QCOMPARE(history->model()->data(history->model()->index(0, 2), Qt::ToolTipRole).toString(), deep);
 }
 

@@ -179,11 +179,11 @@ TEST_F(WindowTest, EveryControlHasItsRectangleCaptionFontAndVisibilityAt96And144
         {Control::Frame3, Control::Form1, 120, 4650, 7800, 1760, L"Monitor Schedule Option", Points9, true},
         {Control::Option3, Control::Frame3, 240, 345, 1575, 255, L"Monitor every:", Points9, true},
         {Control::Text1, Control::Frame3, 2040, 300, 500, 345, nullptr, Points9, true},
-        {Control::Label1, Control::Frame3, 2640, 345, 540, 225, L"hour/s", Points9, true},
+        {Control::Label1, Control::Frame3, 2640, 345, 700, 225, L"hour/s", Points9, true},
         {Control::Text2, Control::Frame3, 3360, 300, 500, 345, nullptr, Points9, true},
-        {Control::Label2, Control::Frame3, 3960, 345, 735, 225, L"minute/s", Points9, true},
+        {Control::Label2, Control::Frame3, 3960, 345, 900, 225, L"minute/s", Points9, true},
         {Control::Text3, Control::Frame3, 4920, 300, 500, 345, nullptr, Points9, true},
-        {Control::Label3, Control::Frame3, 5520, 345, 780, 225, L"second/s", Points9, true},
+        {Control::Label3, Control::Frame3, 5520, 345, 900, 225, L"second/s", Points9, true},
         {Control::Option4, Control::Frame3, 240, 795, 825, 255, L"Daily:", Points9, true},
         {Control::dtpWeekly, Control::Frame3, 2040, 750, 4335, 375, nullptr, Points9, true},
         {Control::Option5, Control::Frame3, 240, 1275, 1185, 255, L" Weekly:", Points9, true},
@@ -251,6 +251,103 @@ TEST_F(WindowTest, EveryControlHasItsRectangleCaptionFontAndVisibilityAt96And144
         EXPECT_EQ(font.lfHeight, heights[dpi == 144][Points9]);
         EXPECT_EQ(font.lfWeight, FW_NORMAL);
     }
+}
+
+// The room a control has for its caption: its width less what the control draws beside the text (a check box's or
+// option button's box and the gap after it, a push button's edges, a frame's line before and after its title).
+int captionRoom(HWND control, app::ControlKind kind, int dpi)
+{
+    RECT client;
+    ::GetClientRect(control, &client);
+    const int width = client.right - client.left;
+    switch (kind) {
+    case app::ControlKind::CheckBox:
+    case app::ControlKind::OptionButton: {
+        const HDC dc = ::GetDC(control);
+        const HGDIOBJ previous =
+            ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+        int zero = 0;
+        ::GetCharWidth32W(dc, L'0', L'0', &zero);
+        ::SelectObject(dc, previous);
+        ::ReleaseDC(control, dc);
+        return width - (std::max(12 * dpi / 96 + 1, ::MulDiv(13, dpi, 96)) + std::max(zero / 2, ::MulDiv(3, dpi, 96)));
+    }
+    case app::ControlKind::PushButton:
+        return width - ::MulDiv(8, dpi, 96);
+    case app::ControlKind::Frame:
+        return width - ::MulDiv(20, dpi, 96);
+    default:
+        return width;
+    }
+}
+
+int textWidth(HWND control, const std::wstring &text)
+{
+    const HDC dc = ::GetDC(control);
+    const HGDIOBJ previous = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE extent {};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(control, dc);
+    return extent.cx;
+}
+
+// Every caption, in the control's own font, against the room its control has for it, at the DPIs of Windows'
+// usual scales; with the longer of the switch's captions and the longest status line.
+TEST_F(WindowTest, NoCaptionIsClippedAt96To192Dpi)
+{
+    for (const int dpi : {96, 120, 144, 192}) {
+        RECT frame;
+        ::GetWindowRect(window.handle(), &frame);
+        ::SendMessageW(window.handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&frame));
+        for (const app::ControlDesign &design : app::kControls) {
+            std::vector<std::string_view> captions = {design.caption};
+            if (design.control == Control::PushButton5)
+                captions = {app::kTurnOnCaption, app::kTurnOffCaption};
+            if (design.control == Control::Frame4)
+                captions = {app::kOffStatus, "On. Next inspection will occur in: 6 days 23:59:59 [Wednesday]"};
+            for (const std::string_view caption : captions) {
+                if (caption.empty())
+                    continue;
+                const HWND handle = control(design.control);
+                EXPECT_LE(textWidth(handle, Wide(caption)), captionRoom(handle, design.kind, dpi))
+                    << "\"" << caption << "\" of " << app::ControlName(design.control) << " at " << dpi << " dpi";
+            }
+        }
+    }
+}
+
+// At 192 dpi the design is 2128 pixels wide, more than the 1920 of the test's screen: the window is fitted to the
+// work area, with the history view narrower and its buttons one a row, so that every control can be reached.
+TEST_F(WindowTest, AWindowLargerThanTheWorkAreaIsFittedToIt)
+{
+    RECT frame;
+    ::GetWindowRect(window.handle(), &frame);
+    ::SendMessageW(window.handle(), WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&frame));
+    MONITORINFO monitor {};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(::GetMonitorInfoW(::MonitorFromWindow(window.handle(), MONITOR_DEFAULTTONEAREST), &monitor));
+    ASSERT_LT(monitor.rcWork.right - monitor.rcWork.left, TwipsToPixels(app::kClientWidth, 192));
+    ::GetWindowRect(window.handle(), &frame);
+    EXPECT_GE(frame.left, monitor.rcWork.left);
+    EXPECT_LE(frame.right, monitor.rcWork.right);
+    EXPECT_LE(frame.bottom - frame.top, monitor.rcWork.bottom - monitor.rcWork.top);
+
+    RECT client;
+    ::GetClientRect(window.handle(), &client);
+    for (const app::ControlDesign &design : app::kControls) {
+        if (design.control == Control::PushButton6)
+            continue; // below the client area, as designed
+        const RECT rect = clientRectOf(control(design.control), window.handle());
+        EXPECT_LE(rect.right, client.right) << app::ControlName(design.control);
+        EXPECT_LE(rect.bottom, client.bottom) << app::ControlName(design.control);
+    }
+    const RECT history = clientRectOf(control(Control::ListView2), window.handle());
+    const RECT view = clientRectOf(control(Control::PushButton1), window.handle());
+    const RECT copy = clientRectOf(control(Control::PushButton2), window.handle());
+    EXPECT_LT(history.right - history.left, TwipsToPixels(7800, 192));
+    EXPECT_EQ(view.right - view.left, history.right - history.left) << "one button a row, in the full width";
+    EXPECT_GT(copy.top, view.bottom);
 }
 
 TEST_F(WindowTest, WhatTheUserChangesIsForwardedAndWhatAppSetsIsNot)
