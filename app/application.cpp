@@ -3,8 +3,9 @@
 #include "procedure.h"
 #include "window_design.h"
 
-#include "core/history_log.h"
-#include "core/paths.h"
+#include "core/log/history_log.h"
+#include "core/os/file_status.h"
+#include "core/text/paths.h"
 
 namespace tarnwick::app {
 
@@ -62,7 +63,7 @@ void Application::Form_Load()
     const std::string &folder = m_services.applicationFolder;
 
     procedure.step(100, [&] {
-        if (FileAppears(inFolder(folder, "x/o.cjs")))
+        if (os::FileAppears(inFolder(folder, "x/o.cjs")))
             view.applySkinColours();
     });
     procedure.step(102, [&] {
@@ -79,7 +80,7 @@ void Application::Form_Load()
     procedure.step(106, [&] { VisitMakerSite(); });
     procedure.step(108, [&] {
         const std::string cursor = inFolder(folder, "HAND-M.CUR");
-        view.setButtonPointer(FileAppears(cursor) ? cursor : std::string());
+        view.setButtonPointer(os::FileAppears(cursor) ? cursor : std::string());
     });
     procedure.step(110, [&] { view.setColumns(Control::ListView1, kFolderColumns); });
     procedure.step(112, [&] { view.setColumns(Control::ListView2, kHistoryColumns); });

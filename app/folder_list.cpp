@@ -4,7 +4,7 @@
 #include "settings.h"
 #include "toolkit.h"
 
-#include "core/enumeration.h"
+#include "core/walk/enumeration.h"
 
 #include <exception>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/paths.h"
+#include "core/text/paths.h"
 
 #include <atomic>
 #include <cstddef>

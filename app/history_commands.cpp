@@ -3,7 +3,8 @@
 #include "procedure.h"
 #include "toolkit.h"
 
-#include "core/history_log.h"
+#include "core/log/history_log.h"
+#include "core/os/log_file.h"
 
 #include <stdexcept>
 
@@ -21,19 +22,19 @@ void HistoryCommands::PushButton1_Click()
 {
     Procedure procedure(m_prompts, Form1Location("PushButton1_Click"));
     procedure.step(100, [&] {
-        const LogReading log = ProbeHistoryLog(m_path);
+        const os::LogReading log = ProbeHistoryLog(m_path);
         switch (log.state) {
-        case LogReading::State::Present:
+        case os::LogReading::State::Present:
             // a viewer that could not show the log is reported as one that could not be started
             m_launcher.openTextFile(m_path, [self = std::weak_ptr<HistoryCommands *>(m_self)](const std::string &why) {
                 if (const auto alive = self.lock())
                     Procedure((*alive)->m_prompts, Form1Location("PushButton1_Click")).report(100, why);
             });
             break;
-        case LogReading::State::Absent:
+        case os::LogReading::State::Absent:
             m_prompts.message("There isn't a history to view because actions have not been performed yet.");
             break;
-        case LogReading::State::Refused:
+        case os::LogReading::State::Refused:
             throw std::runtime_error(log.error);
         }
     });
@@ -43,10 +44,10 @@ void HistoryCommands::PushButton2_Click()
 {
     Procedure procedure(m_prompts, Form1Location("PushButton2_Click"));
     procedure.step(100, [&] {
-        const LogReading log = ReadHistoryLog(m_path);
-        if (log.state == LogReading::State::Refused)
+        const os::LogReading log = ReadHistoryLog(m_path);
+        if (log.state == os::LogReading::State::Refused)
             throw std::runtime_error(log.error);
-        if (log.state == LogReading::State::Present)
+        if (log.state == os::LogReading::State::Present)
             m_clipboard.setText(log.text);
     });
 }
@@ -60,7 +61,7 @@ void HistoryCommands::PushButton12_Click()
     });
     if (!confirmed)
         return;
-    procedure.step(102, [&] { DeleteFileForced(m_path); });
+    procedure.step(102, [&] { os::DeleteFileForced(m_path); });
     procedure.step(104, [&] { m_view.clearHistory(); });
 }
 

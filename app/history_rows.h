@@ -2,7 +2,7 @@
 
 #include "toolkit.h"
 
-#include "core/paths.h"
+#include "core/text/paths.h"
 
 #include <climits>
 #include <cstddef>

@@ -4,7 +4,8 @@
 #include "procedure.h"
 #include "toolkit.h"
 
-#include "core/history_log.h"
+#include "core/log/history_log.h"
+#include "core/os/log_file.h"
 
 #include <exception>
 #include <optional>
@@ -80,7 +81,7 @@ bool Monitor::StartMonitor(const std::vector<std::string> &folders, bool silent,
                 if (job->result.cancelled || job->result.changes.empty())
                     return;
                 job->timeText = DateToText(clock.now(), format);
-                job->logError = WriteTextFile(HistoryLogText(job->timeText, job->result.changes), log);
+                job->logError = os::WriteTextFile(HistoryLogText(job->timeText, job->result.changes), log);
             },
             [job, self = std::weak_ptr<Monitor *>(m_self)] {
                 if (const auto alive = self.lock())

@@ -2,9 +2,9 @@
 
 #include "pass_report.h"
 
-#include "core/change_journal.h"
-#include "core/date.h"
-#include "core/monitor_pass.h"
+#include "core/journal/change_journal.h"
+#include "core/pass/monitor_pass.h"
+#include "core/text/date_text.h"
 
 #include <atomic>
 #include <functional>

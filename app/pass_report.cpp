@@ -1,6 +1,7 @@
 #include "pass_report.h"
 
-#include "core/history_log.h"
+#include "core/log/history_log.h"
+#include "core/os/log_file.h"
 
 namespace tarnwick::app {
 
@@ -8,7 +9,7 @@ std::string HistoryLogText(std::string_view timeText, const std::vector<Change> 
 {
     std::size_t size = 0;
     for (const Change &change : changes)
-        size += timeText.size() + change.path.size() + 16 + kLineEnd.size();
+        size += timeText.size() + change.path.size() + 16 + os::kLineEnd.size();
     std::string text;
     text.reserve(size);
     for (const Change &change : changes)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/monitor_pass.h"
+#include "core/pass/monitor_pass.h"
 
 #include <optional>
 #include <set>

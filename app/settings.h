@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/date.h"
+#include "core/text/date_text.h"
 
 #include <optional>
 #include <span>

@@ -5,8 +5,8 @@
 // worker thread and the settings store. Each front-end (Qt, Win32) implements them; tests give fakes. They live in
 // one file because each is only a few lines and a front-end implements them together.
 
-#include "core/date.h"
-#include "core/monitor_pass.h"
+#include "core/pass/monitor_pass.h"
+#include "core/text/date.h"
 
 #include <cstddef>
 #include <functional>

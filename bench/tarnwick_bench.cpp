@@ -14,10 +14,12 @@
 // are (their times set later), and after 1000 files were added the same way, each against the walk; the memory the
 // journal adds to the program and the kernel memory its watches take.
 
-#include "core/change_journal.h"
-#include "core/enumeration.h"
-#include "core/monitor_pass.h"
-#include "core/paths.h"
+#include "core/compare/snapshot_compare.h"
+#include "core/journal/change_journal.h"
+#include "core/os/user_folders.h"
+#include "core/pass/monitor_pass.h"
+#include "core/text/paths.h"
+#include "core/walk/enumeration.h"
 
 #include <algorithm>
 #include <chrono>
@@ -298,7 +300,7 @@ int main(int argc, char **argv)
     const bool built = folder.empty();
     Tree tree;
     if (built) {
-        const std::string root = tarnwick::TemporaryFolder() + "/tarnwick-bench-" + std::to_string(::getpid());
+        const std::string root = tarnwick::os::TemporaryFolder() + "/tarnwick-bench-" + std::to_string(::getpid());
         ::mkdir(root.c_str(), 0755);
         std::printf("building %ld files in %s ...\n", files, root.c_str());
         std::fflush(stdout);

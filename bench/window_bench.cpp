@@ -13,7 +13,8 @@
 
 #include "app/application.h"
 #include "app/system_clock.h"
-#include "core/paths.h"
+#include "core/os/user_folders.h"
+#include "core/text/paths.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -87,7 +88,7 @@ int main(int argc, char **argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication qapp(argc, argv);
 
-    const std::string root = TemporaryFolder() + "/tarnwick-window-bench-" + std::to_string(::getpid());
+    const std::string root = os::TemporaryFolder() + "/tarnwick-window-bench-" + std::to_string(::getpid());
     const std::string watched = root + "/watched";
     std::filesystem::create_directories(watched);
     ::setenv("TEMP", root.c_str(), 1);

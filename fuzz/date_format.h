@@ -6,7 +6,7 @@
 
 #include "fuzz_input.h"
 
-#include "core/date.h"
+#include "core/text/date_text.h"
 
 #include <algorithm>
 #include <optional>

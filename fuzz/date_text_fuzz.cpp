@@ -5,7 +5,7 @@
 #include "date_format.h"
 #include "fuzz_input.h"
 
-#include "core/date.h"
+#include "core/text/date_text.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 #include "fuzz_input.h"
 
 #include "app/settings.h"
-#include "core/date.h"
+#include "core/text/date_text.h"
 
 #include <string>
 

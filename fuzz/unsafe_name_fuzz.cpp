@@ -3,7 +3,7 @@
 
 #include "fuzz_input.h"
 
-#include "core/paths.h"
+#include "core/text/paths.h"
 
 #include <string>
 

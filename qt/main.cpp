@@ -12,7 +12,8 @@
 #include "app/application.h"
 #include "app/system_clock.h"
 #include "app/system_random_draw.h"
-#include "core/paths.h"
+#include "core/os/user_folders.h"
+#include "core/text/paths.h"
 
 #include <QApplication>
 #include <QDir>
@@ -64,7 +65,7 @@ int main(int argc, char **argv)
         settings,
         LocaleOf(QLocale::system()),
         QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString(),
-        TemporaryFolder(),
+        os::TemporaryFolder(),
         [] {
             const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
             if (desktop.isEmpty())

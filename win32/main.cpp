@@ -12,7 +12,8 @@
 #include "app/system_clock.h"
 #include "app/system_random_draw.h"
 #include "app/thread_worker.h"
-#include "core/paths.h"
+#include "core/os/user_folders.h"
+#include "core/text/paths.h"
 
 #include <objbase.h>
 #include <ole2.h>
@@ -65,7 +66,7 @@ int run(HINSTANCE instance)
             settings,
             UserLocale(),
             ApplicationFolder(),
-            TemporaryFolder(),
+            os::TemporaryFolder(),
             &DesktopFolder,
         });
         window.connectTo(application, &prompts, &tray);

@@ -4,7 +4,7 @@
 
 #include "app/toolkit.h"
 
-#include "core/date.h"
+#include "core/text/date.h"
 
 #include <gtest/gtest.h>
 

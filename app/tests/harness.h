@@ -4,7 +4,7 @@
 
 #include "app/application.h"
 #include "app/settings.h"
-#include "core/tests/temp_tree.h"
+#include "core/tests/support/temp_tree.h"
 
 #include <memory>
 #include <optional>

@@ -3,7 +3,8 @@
 #include "app/folder_list.h"
 #include "app/pass_report.h"
 #include "app/procedure.h"
-#include "core/history_log.h"
+#include "core/log/history_log.h"
+#include "core/os/log_file.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ std::string readFile(const std::string &path)
 
 std::string line(const std::string &time, ChangeKind kind, const std::string &path)
 {
-    return time + " " + std::string(ActionText(kind)) + " " + path + std::string(kLineEnd);
+    return time + " " + std::string(ActionText(kind)) + " " + path + std::string(os::kLineEnd);
 }
 
 class MonitoringTest : public ::testing::Test

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "core/journal/changed_directories.h"
+#include "core/journal/report_intake.h"
+#include "core/journal/tree_roots.h"
+#include "core/journal/watch_table.h"
+#include "core/os/journal_source.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tarnwick {
+
+class Snapshot;
+
+// Which directories of the listed trees changed between two passes, as the operating system reports it, so that a
+// pass reads only those and takes every other directory over from the previous snapshot. It is a hint, never the
+// truth: a tree is taken over only while one unbroken watch has covered it since the pass that recorded it, and
+// every doubt (a lost report, a watch that could not be added or ended unexplained, a file system that does not
+// report changes made elsewhere, a folder replaced behind its watch, a changed table of mounts) makes that tree
+// walk in full at its next pass.
+//
+// A reader thread drains the reports as they arrive, so a busy tree cannot overflow the system's queue between
+// two passes an hour apart, and coalesces them into bounded findings (ChangedDirectories); past the bound every
+// tree walks. The reader waits on the system's queue and on a wake-up of its own (an eventfd, an event) together,
+// never on the lock, so closing wakes it at once and it ends; a poll from the pass thread alone could not drain
+// between passes. A pass (JournalPass) takes the findings at its start, after reading what is queued at that
+// moment, and speaks to the journal through the pass calls below, each under the journal's lock. Thread-safe.
+class ChangeJournal
+{
+public:
+    explicit ChangeJournal(std::unique_ptr<os::JournalSource> source);
+    ~ChangeJournal();
+    ChangeJournal(const ChangeJournal &) = delete;
+    ChangeJournal &operator=(const ChangeJournal &) = delete;
+
+    // The system's journal, or nothing where the system offers none.
+    static std::shared_ptr<ChangeJournal> ForThisSystem();
+
+    // Ends the reader at once (closing the program); the passes that follow walk, as without a journal.
+    void close();
+    // Drops every watch: nothing is listed any more. The next pass walks what is listed then, and watches it.
+    void forget();
+    // How many watches it holds.
+    std::size_t watchCount() const;
+
+    // What a pass finds at its start.
+    struct PassStart {
+        bool open = false; // the journal was not closed
+        bool stampMatches = false; // the store is the one the journal's last pass left
+        std::uint64_t overflows = 0; // reports lost for every watch so far
+        bool unchanged = false; // nothing changed and nothing must be read again: the store is current
+        Findings findings;
+    };
+    using WatchBudget = WatchTable::Budget;
+
+    // Reads what is queued, then hands over what the reports said since the last pass.
+    PassStart beginPass(std::uint64_t storeStamp, const std::vector<std::string> &listed, bool walk);
+    // Fills in whether the tree (its path set) is guided and watched at this pass.
+    void startTree(PassTree &tree, const PassStart &pass, bool walk, WatchBudget &budget);
+    // Watches a directory of the tree just before it is read (top: the tree's top). Called by the reading threads.
+    void watchBeforeRead(PassTree &tree, const std::string &path, bool top, WatchBudget &budget);
+    // The pass recorded current (the store's next state, under the stamp) from the listed folders.
+    void commitPass(const Snapshot &current, std::vector<PassTree> trees, const PassStart &pass,
+                    std::vector<std::string> listed, std::uint64_t stamp);
+    // A pass that did not commit took the findings with it: every tree walks next.
+    void abandonPass();
+
+private:
+    void readLoop();
+    // Reads and takes in what is queued. Needs the lock.
+    void drain();
+    // Whether the tree, not guided, may be watched: it would not take more than its share of the watches.
+    bool mayWatch(const PassTree &tree, WatchBudget &budget);
+
+    std::unique_ptr<os::JournalSource> m_source;
+    mutable std::mutex m_mutex;
+    bool m_closed = false;
+    std::thread m_reader;
+    std::vector<os::JournalEvent> m_events; // read, not yet taken in
+
+    WatchTable m_watches;
+    ChangedDirectories m_changed;
+    TreeRoots m_roots;
+    ReportIntake m_intake {m_watches, m_changed, m_roots};
+
+    // What the last pass recorded: the store it left, the folders it was given, and how many directories it must
+    // read again whatever the reports say (not read at that pass, or holding files whose times change elsewhere).
+    std::uint64_t m_stamp = 0;
+    std::vector<std::string> m_listed;
+    std::size_t m_alwaysRead = 0;
+};
+
+} // namespace tarnwick

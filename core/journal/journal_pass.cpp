@@ -1,0 +1,60 @@
+#include "core/journal/journal_pass.h"
+
+namespace tarnwick {
+
+JournalPass::JournalPass(ChangeJournal &journal, std::uint64_t storeStamp, const std::vector<std::string> &listed,
+                         bool walk)
+    : m_journal(journal)
+    , m_listed(listed)
+    , m_walk(walk)
+    , m_start(journal.beginPass(storeStamp, listed, walk))
+{
+}
+
+JournalPass::~JournalPass()
+{
+    if (!m_committed && m_start.open)
+        m_journal.abandonPass();
+}
+
+std::uint32_t JournalPass::startTree(const std::string &path)
+{
+    PassTree tree;
+    tree.path = path;
+    m_journal.startTree(tree, m_start, m_walk, m_budget);
+    m_trees.push_back(std::move(tree));
+    return static_cast<std::uint32_t>(m_trees.size() - 1);
+}
+
+Guidance JournalPass::guide(const std::string &path, bool isVolatile) const
+{
+    const auto found = m_start.findings.changed.find(path);
+    if (found == m_start.findings.changed.end())
+        return {isVolatile ? Step::Read : Step::TakeOver};
+    const ChangedEntries &changed = found->second;
+    // only a created or renamed entry can be a new name of a file
+    const bool mayHoldNewNames = changed.listing || changed.all;
+    if (isVolatile || changed.all)
+        return {Step::Read, nullptr, mayHoldNewNames};
+    return {changed.listing ? Step::ReadNamed : Step::Reexamine, &changed.names, mayHoldNewNames};
+}
+
+void JournalPass::beforeRead(std::uint32_t tree, const std::string &path, bool top)
+{
+    m_journal.watchBeforeRead(m_trees[tree], path, top, m_budget);
+}
+
+void JournalPass::walkEverything()
+{
+    m_walk = true;
+    m_walkRequested = false;
+    m_trees.clear();
+}
+
+void JournalPass::commit(const Snapshot &current, std::uint64_t stamp)
+{
+    m_journal.commitPass(current, std::move(m_trees), m_start, std::move(m_listed), stamp);
+    m_committed = true;
+}
+
+} // namespace tarnwick

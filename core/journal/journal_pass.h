@@ -1,0 +1,58 @@
+#pragma once
+
+// One pass's use of the change journal: RunMonitorPass makes one and gives it to the walk as its guide. It takes
+// what the journal gathered since the last pass, tells the walk which trees and directories it may take over, adds
+// the watches before the walk reads, and hands the journal the pass's outcome.
+
+#include "core/journal/change_journal.h"
+#include "core/walk/walk_guide.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+
+class JournalPass final : public WalkGuide
+{
+public:
+    // Takes what the journal gathered since the store (under its stamp) was recorded, after reading what is queued
+    // now. walk: every directory is read (and watched), whatever the journal says.
+    JournalPass(ChangeJournal &journal, std::uint64_t storeStamp, const std::vector<std::string> &listed, bool walk);
+    // A pass that did not commit (cancelled, failed) took the journal's findings with it: every tree walks next.
+    ~JournalPass() override;
+    JournalPass(const JournalPass &) = delete;
+    JournalPass &operator=(const JournalPass &) = delete;
+
+    // Nothing changed since the store was recorded and nothing of it must be read again: the store is current.
+    bool unchanged() const { return m_start.unchanged; }
+    // The unchanged store stays as it is.
+    void keep() { m_committed = true; }
+
+    std::uint32_t startTree(const std::string &path) override;
+    bool guides(std::uint32_t tree) const override { return m_trees[tree].guided; }
+    bool arrived(const std::string &path) const override { return m_start.findings.arrived.contains(path); }
+    Guidance guide(const std::string &path, bool isVolatile) const override;
+    void beforeRead(std::uint32_t tree, const std::string &path, bool top) override;
+    // A write under another name may have changed a directory no report names: the pass must walk everything.
+    void metLinkedFile() override { m_walkRequested = true; }
+
+    bool walkRequested() const { return m_walkRequested; }
+    // From now on every tree is walked in full; the walk starts again.
+    void walkEverything();
+
+    // The pass recorded current (the store's next state, under the stamp) from the listed folders.
+    void commit(const Snapshot &current, std::uint64_t stamp);
+
+private:
+    ChangeJournal &m_journal;
+    std::vector<std::string> m_listed;
+    bool m_walk;
+    ChangeJournal::PassStart m_start;
+    ChangeJournal::WatchBudget m_budget; // guarded by the journal's lock
+    std::vector<PassTree> m_trees;
+    bool m_committed = false;
+    bool m_walkRequested = false;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/journal/changed_directories.h"
+#include "core/journal/tree_roots.h"
+#include "core/journal/watch_table.h"
+#include "core/os/journal_source.h"
+
+#include <cstddef>
+#include <string>
+
+namespace tarnwick {
+
+// What the reports of the watches mean: the directories whose entries changed or that arrived go to the findings;
+// a lost report, or a watch that ended unexplained, breaks the trust of the trees it covered. Called under the
+// journal's lock.
+class ReportIntake
+{
+public:
+    ReportIntake(WatchTable &watches, ChangedDirectories &changed, TreeRoots &roots)
+        : m_watches(watches)
+        , m_changed(changed)
+        , m_roots(roots)
+    {
+    }
+
+    void take(const os::JournalEvent &event);
+    // Nothing the reports said can be trusted: every tree walks.
+    void breakEverything();
+    // How many directories the last pass recorded, for the bound of the findings.
+    void setDirectories(std::size_t directories) { m_directories = directories; }
+
+private:
+    void takeFor(const std::string &path, const os::JournalEvent &event);
+    std::size_t bound() const;
+
+    WatchTable &m_watches;
+    ChangedDirectories &m_changed;
+    TreeRoots &m_roots;
+    std::size_t m_directories = 0;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,76 @@
+#pragma once
+
+// Listing one directory, with its files' last-write times.
+
+#include "core/os/file_time.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick::os {
+
+enum class ReadStatus {
+    Ok,
+    Vanished, // gone, or no longer a directory
+    Unreadable, // exists, but its names cannot be listed or its entries cannot be examined (permission, I/O error)
+    Failed, // any other failure; described in DirectoryContents::error
+};
+
+struct DirectoryContents {
+    ReadStatus status = ReadStatus::Ok;
+    std::string error;
+
+    // The files, in the order the directory lists them: names back to back, each ending at its nameEnds entry.
+    std::string names;
+    std::vector<std::uint32_t> nameEnds;
+    std::vector<FileTime> times;
+
+    // The subdirectories (names only), in the order the directory lists them.
+    std::vector<std::string> subfolders;
+
+    // Files whose times can change with no report about this directory: a file with other names (hard links),
+    // which can be written under those, and a symbolic link to a file, whose time is that of a file elsewhere.
+    bool hardLinks = false;
+    bool symbolicLinks = false;
+
+    std::size_t fileCount() const { return nameEnds.size(); }
+    std::string_view fileName(std::size_t i) const
+    {
+        const std::uint32_t begin = i == 0 ? 0 : nameEnds[i - 1];
+        return std::string_view(names).substr(begin, nameEnds[i] - begin);
+    }
+};
+
+struct ReadOptions {
+    bool files = true; // list files with their times; false lists subfolders only
+    bool skipTilde = false; // leave out files whose names begin with "~"
+};
+
+// Where a listing may take the times of files it need not examine (nothing is known to have changed them).
+class KnownTimes
+{
+public:
+    // The time of a regular file of that name, when it is known; nothing when the file must be examined.
+    virtual std::optional<FileTime> unchangedTime(std::string_view name) = 0;
+
+protected:
+    ~KnownTimes() = default;
+};
+
+// Lists one directory (its path ending with the separator). Every name is taken, however long the path and
+// whatever bytes the name holds. followLink: whether the directory itself may be reached through a symbolic link
+// (a listed folder); a subfolder found by a walk never is. Subfolders are real directories: symbolic links are
+// never followed, so a link loop cannot hang a walk ("." and ".." are left out; on Windows so are folders that are
+// exactly hidden and system, and everything below a listed folder that is). Files are regular files or symbolic
+// links to one; FIFOs, sockets and devices are left out and never opened. known: where the times of regular files
+// may come from instead of examining them; the systems whose listings give times anyway ignore it.
+DirectoryContents ReadDirectory(const std::string &folder, const ReadOptions &options, bool followLink,
+                                KnownTimes *known = nullptr);
+
+// Whether folder + name + separator would exceed the platform's path limit.
+bool PathTooLong(const std::string &folder, std::string_view name);
+
+} // namespace tarnwick::os

@@ -1,0 +1,211 @@
+#include "core/os/directory_listing.h"
+
+#include "core/os/handles_posix.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace tarnwick::os {
+
+namespace {
+
+bool isDotName(std::string_view name)
+{
+    return name == "." || name == "..";
+}
+
+void describeFailure(DirectoryContents &contents, int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP: // replaced by a symbolic link since its parent was listed
+        contents.status = ReadStatus::Vanished;
+        break;
+    case EACCES:
+    case EPERM:
+    case EIO:
+        contents.status = ReadStatus::Unreadable;
+        break;
+    default:
+        contents.status = ReadStatus::Failed;
+        contents.error = std::strerror(error);
+        break;
+    }
+}
+
+// Opens a directory by a path of any length: a path over PATH_MAX is opened piece by piece, each piece
+// relative to the directory the one before it opened.
+int openDirectory(const std::string &folder, bool followLink)
+{
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
+    // A name with a separator after it is followed, O_NOFOLLOW or not: a subfolder put in place of a link since its
+    // parent was listed must not be read.
+    std::string path = folder;
+    if (!followLink && path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    if (path.size() < PATH_MAX)
+        return ::open(path.c_str(), flags);
+    int base = AT_FDCWD;
+    std::size_t begin = 0;
+    while (path.size() - begin >= PATH_MAX) {
+        const std::size_t cut = path.rfind('/', begin + PATH_MAX - 2);
+        if (cut == std::string::npos || cut < begin) {
+            if (base != AT_FDCWD)
+                ::close(base);
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        const std::string piece = path.substr(begin, cut + 1 - begin);
+#ifdef O_PATH
+        const int next = ::openat(base, piece.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+        const int next = ::openat(base, piece.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+        const int error = errno;
+        if (base != AT_FDCWD)
+            ::close(base);
+        if (next < 0) {
+            errno = error;
+            return -1;
+        }
+        base = next;
+        begin = cut + 1;
+    }
+    const int fd = ::openat(base, path.c_str() + begin, flags);
+    const int error = errno;
+    if (base != AT_FDCWD)
+        ::close(base);
+    errno = error;
+    return fd;
+}
+
+enum class Entry { File, Directory, Other, Unsearchable };
+
+// Errors that say the directory's entries cannot be examined, rather than that one entry is gone.
+bool refused(int error)
+{
+    return error == EACCES || error == EPERM || error == EIO;
+}
+
+// What one entry of a listed directory is; nothing is opened, so FIFOs and devices cannot block. An entry that
+// cannot be examined for lack of search permission on the directory makes the directory unreadable.
+Entry examine(int dirFd, const char *name, unsigned char type, FileTime &time, DirectoryContents &contents)
+{
+    struct stat info {
+    };
+    if (type != DT_LNK) {
+        if (::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return refused(errno) ? Entry::Unsearchable : Entry::Other;
+        if (S_ISDIR(info.st_mode))
+            return Entry::Directory;
+        if (!S_ISLNK(info.st_mode)) {
+            time = static_cast<FileTime>(info.st_mtim.tv_sec);
+            if (!S_ISREG(info.st_mode))
+                return Entry::Other;
+            if (info.st_nlink > 1)
+                contents.hardLinks = true;
+            return Entry::File;
+        }
+    }
+    contents.symbolicLinks = true;
+    // a link counts as the file it leads to; a link to a directory is never followed
+    if (::fstatat(dirFd, name, &info, 0) != 0) {
+        if (!refused(errno))
+            return Entry::Other;
+        // refused: by this directory, or only on the way to the link's target
+        struct stat link {
+        };
+        return ::fstatat(dirFd, name, &link, AT_SYMLINK_NOFOLLOW) != 0 && refused(errno) ? Entry::Unsearchable
+                                                                                         : Entry::Other;
+    }
+    time = static_cast<FileTime>(info.st_mtim.tv_sec);
+    return S_ISREG(info.st_mode) ? Entry::File : Entry::Other;
+}
+
+} // namespace
+
+bool PathTooLong(const std::string &folder, std::string_view name)
+{
+    return folder.size() + name.size() + 1 >= PATH_MAX;
+}
+
+DirectoryContents ReadDirectory(const std::string &folder, const ReadOptions &options, bool followLink,
+                                KnownTimes *known)
+{
+    DirectoryContents contents;
+    FileDescriptor fd(openDirectory(folder, followLink));
+    if (!fd.valid()) {
+        describeFailure(contents, errno);
+        return contents;
+    }
+    DirectoryStream stream(::fdopendir(fd.get()));
+    if (!stream.valid()) {
+        describeFailure(contents, errno);
+        return contents;
+    }
+    fd.release(); // the stream closes it
+    const int dirFd = ::dirfd(stream.get());
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(stream.get());
+        if (entry == nullptr) {
+            if (errno != 0) {
+                // a listing that broke off is no listing: its files must not look removed
+                const int error = errno;
+                contents = DirectoryContents {};
+                describeFailure(contents, error == ENOENT ? EIO : error);
+            }
+            break;
+        }
+        const char *name = entry->d_name;
+        const std::string_view nameView(name);
+        if (isDotName(nameView))
+            continue;
+        const unsigned char type = entry->d_type;
+        if (type == DT_DIR) {
+            contents.subfolders.emplace_back(nameView);
+            continue;
+        }
+        if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
+            continue; // FIFOs, sockets, devices
+        // a file left out is still examined: another name of it may be monitored, and is written when it is
+        if (type != DT_UNKNOWN && !options.files)
+            continue;
+        FileTime time = 0;
+        if (known != nullptr && type == DT_REG && options.files) {
+            if (const std::optional<FileTime> unchanged = known->unchangedTime(nameView)) {
+                contents.names.append(nameView);
+                contents.nameEnds.push_back(static_cast<std::uint32_t>(contents.names.size()));
+                contents.times.push_back(*unchanged);
+                continue;
+            }
+        }
+        switch (examine(dirFd, name, type, time, contents)) {
+        case Entry::Directory:
+            contents.subfolders.emplace_back(nameView);
+            continue;
+        case Entry::Other:
+            continue;
+        case Entry::Unsearchable:
+            // the names can be read but not the entries: nothing is known of the files
+            contents = DirectoryContents {};
+            contents.status = ReadStatus::Unreadable;
+            return contents;
+        case Entry::File:
+            break;
+        }
+        if (!options.files || (options.skipTilde && nameView.front() == '~'))
+            continue;
+        contents.names.append(nameView);
+        contents.nameEnds.push_back(static_cast<std::uint32_t>(contents.names.size()));
+        contents.times.push_back(time);
+    }
+    return contents;
+}
+
+} // namespace tarnwick::os

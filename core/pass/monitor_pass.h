@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/compare/change.h"
+#include "core/snapshot/snapshot.h"
+#include "core/walk/snapshot_walk.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+
+class ChangeJournal;
+
+struct PassResult {
+    // Folders in list order; within a folder additions in new order, removals in previous order,
+    // modifications in new order; each change once, however many listed folders hold the file.
+    std::vector<Change> changes;
+    std::vector<PassFailure> failures;
+    bool cancelled = false;
+    std::size_t filesSeen = 0;
+};
+
+// What the previous pass recorded: every directory of the listed trees once, whatever the number of listed
+// folders that hold it. Keyed by path, so removing, clearing or reordering listed folders never makes one
+// folder be compared with another's snapshot.
+class SnapshotStore
+{
+public:
+    const Snapshot &snapshot() const { return m_snapshot; }
+
+private:
+    friend struct PassRunner;
+    Snapshot m_snapshot;
+    std::uint64_t m_stamp = 0; // which pass left it, unique in the process; 0 for none
+};
+
+struct PassOptions {
+    // What changed since the last pass, so that only that is read; nothing: everything is read.
+    ChangeJournal *journal = nullptr;
+    // Every directory is read whatever the journal says ("Monitor Folder Now (Test)", and at least hourly: a
+    // write through a shared memory map makes no report).
+    bool walk = false;
+};
+
+// One inspection of the listed folders (as the user listed them, with or without a trailing separator, in list
+// order; duplicates and nesting allowed). Each directory below them is read at most once. Where a folder's tree
+// was recorded before, the differences are reported, each change once, under the first listed folder whose tree
+// holds it. A directory read for the first time (a listed folder never recorded, or a subfolder known to exist
+// whose contents were never read) is recorded silently; a directory new to its recorded parent is reported with
+// all its files added. A listed folder that is missing keeps its snapshot. A directory that exists but cannot be
+// read keeps what the previous pass recorded below it, so its files do not look removed. Afterwards the store
+// holds only what the listed folders need. A pass that is cancelled, or that throws, leaves the store as it was.
+// Guided by a change journal where options give one, it reports exactly what the walk would.
+PassResult RunMonitorPass(const std::vector<std::string> &folders, SnapshotStore &store,
+                          const std::atomic<bool> *cancel = nullptr, const PassOptions &options = {});
+
+// The listed folders each with a separator at the end, duplicates dropped, in list order.
+std::vector<std::string> ListedFolders(const std::vector<std::string> &folders);
+
+} // namespace tarnwick

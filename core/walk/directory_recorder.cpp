@@ -1,0 +1,165 @@
+#include "core/walk/directory_recorder.h"
+
+#include "core/os/file_status.h"
+#include "core/text/paths.h"
+#include "core/walk/listed_tops.h"
+
+namespace tarnwick {
+
+DirectoryRecorder::DirectoryRecorder(const Snapshot &previous, std::vector<PassFailure> &failures, WalkGuide *guide,
+                                     ListedTops &tops)
+    : m_previous(previous)
+    , m_failures(failures)
+    , m_guide(guide)
+    , m_tops(tops)
+{
+}
+
+void DirectoryRecorder::addTop(const std::string &path, std::uint32_t tree)
+{
+    m_current.addTop(path);
+    Pending pending {m_previous.find(path), Step::Read, false, true};
+    pending.tree = tree;
+    pending.arrived = m_guide != nullptr && m_guide->arrived(path);
+    m_pending.push_back(pending);
+    m_added.push_back(path);
+}
+
+void DirectoryRecorder::record(std::uint32_t d, const std::string &path, const os::DirectoryContents &contents)
+{
+    switch (contents.status) {
+    case os::ReadStatus::Ok:
+        if (contents.hardLinks && m_pending[d].mayHoldNewNames && m_guide != nullptr)
+            m_guide->metLinkedFile();
+        m_current.addFiles(contents.names, contents.nameEnds, contents.times);
+        for (const std::string &name : contents.subfolders)
+            addSubdirectory(d, path, name, Snapshot::kNone);
+        m_current.endDirectory(DirectoryState::Recorded,
+                               contents.hardLinks || contents.symbolicLinks ? Snapshot::kVolatile : 0);
+        return;
+    case os::ReadStatus::Vanished:
+        // a listed folder that is missing keeps its snapshot; a subfolder that vanished is gone
+        if (m_pending[d].listed)
+            carryOver(d, path, false);
+        else
+            m_current.endDirectory(DirectoryState::Gone);
+        return;
+    case os::ReadStatus::Failed:
+        m_failures.push_back({ShownPath(path), contents.error});
+        break;
+    case os::ReadStatus::Unreadable:
+        break;
+    }
+    carryOver(d, path, true);
+}
+
+void DirectoryRecorder::carryOver(std::uint32_t d, const std::string &path, bool exists)
+{
+    // Listed folders below it are read all the same, if they can be.
+    const Pending pending = m_pending[d];
+    if (pending.previous == Snapshot::kNone) {
+        if (exists)
+            m_current.endDirectory(DirectoryState::Unknown, pending.isNew ? Snapshot::kAppearedNew : 0);
+        else
+            m_current.endDirectory(DirectoryState::Gone);
+        return;
+    }
+    const std::uint32_t before = pending.previous;
+    if (m_previous.state(before) != DirectoryState::Recorded) {
+        const bool appearedNew = pending.isNew || (m_previous.flags(before) & Snapshot::kAppearedNew) != 0;
+        m_current.endDirectory(DirectoryState::Unknown, appearedNew ? Snapshot::kAppearedNew : 0);
+        return;
+    }
+    m_current.copyFiles(m_previous, m_previous.firstFile(before), m_previous.fileEnd(before));
+    addPreviousSubdirectories(d, path, false);
+    m_current.endDirectory(DirectoryState::Recorded, Snapshot::kCarried);
+}
+
+void DirectoryRecorder::takeOver(std::uint32_t d, const std::string &path)
+{
+    const std::uint32_t before = m_pending[d].previous;
+    m_current.copyFiles(m_previous, m_previous.firstFile(before), m_previous.fileEnd(before));
+    addPreviousSubdirectories(d, path, true);
+    m_current.endDirectory(DirectoryState::Recorded, Snapshot::kUnchanged);
+}
+
+bool DirectoryRecorder::reexamine(std::uint32_t d, const std::string &path)
+{
+    const std::uint32_t before = m_pending[d].previous;
+    const std::uint32_t first = m_previous.firstFile(before);
+    const std::uint32_t end = m_previous.fileEnd(before);
+    m_updates.clear();
+    for (const std::string &name : *m_pending[d].names) {
+        std::uint32_t file = first;
+        while (file < end && m_previous.fileName(file) != name)
+            ++file;
+        if (file == end) {
+            // a subdirectory reports about itself; a file whose name begins with "~" is never recorded
+            if (name.front() == '~' || hasChild(before, name))
+                continue;
+            return false;
+        }
+        FileTime time = 0;
+        bool hardLinked = false;
+        if (!os::ExamineRegularFile(path + name, time, hardLinked))
+            return false;
+        if (hardLinked && m_guide != nullptr)
+            m_guide->metLinkedFile();
+        m_updates.emplace_back(file - first, time);
+    }
+    const std::uint32_t base = m_current.fileCount();
+    m_current.copyFiles(m_previous, first, end);
+    for (const auto &[offset, time] : m_updates)
+        m_current.setFileTime(base + offset, time);
+    addPreviousSubdirectories(d, path, true);
+    m_current.endDirectory(DirectoryState::Recorded);
+    return true;
+}
+
+bool DirectoryRecorder::hasChild(std::uint32_t before, std::string_view name) const
+{
+    for (std::uint32_t child = m_previous.firstChild(before); child < m_previous.childEnd(before); ++child)
+        if (m_previous.name(child) == name)
+            return true;
+    return false;
+}
+
+void DirectoryRecorder::addPreviousSubdirectories(std::uint32_t d, const std::string &path, bool takenOver)
+{
+    const std::uint32_t before = m_pending[d].previous;
+    for (std::uint32_t child = m_previous.firstChild(before); child < m_previous.childEnd(before); ++child)
+        if (m_previous.state(child) != DirectoryState::Gone)
+            addSubdirectory(d, path, m_previous.name(child), child, takenOver);
+}
+
+void DirectoryRecorder::addSubdirectory(std::uint32_t parent, const std::string &parentPath, std::string_view name,
+                                        std::uint32_t previous, bool takenOver)
+{
+    const std::uint32_t child = m_current.addSubdirectory(name);
+    std::string path = parentPath;
+    path.append(name);
+    path.push_back(kSeparator);
+    const bool listed = m_tops.meet(path, m_current.pathHash(child));
+    const Pending parentPending = m_pending[parent];
+    Pending pending {previous, Step::CarryOver, parentPending.isNew, listed};
+    pending.tree = parentPending.tree;
+    if (m_guide != nullptr)
+        pending.arrived = parentPending.arrived || m_guide->arrived(path);
+    if (takenOver) {
+        pending.step = Step::Read; // or taken over in turn, when its level comes
+    } else if (previous != Snapshot::kNone) {
+        pending.step = listed ? Step::Read : Step::CarryOver;
+    } else {
+        pending.step = Step::Read;
+        pending.previous = m_previous.findSame(m_current, child, parentPending.previous);
+        const std::uint32_t previousParent = parentPending.previous;
+        const bool known = pending.previous != Snapshot::kNone && previousParent != Snapshot::kNone &&
+            m_previous.parent(pending.previous) == previousParent;
+        if (!known && previousParent != Snapshot::kNone && m_previous.state(previousParent) == DirectoryState::Recorded)
+            pending.isNew = true;
+    }
+    m_pending.push_back(pending);
+    m_added.push_back(std::move(path));
+}
+
+} // namespace tarnwick
