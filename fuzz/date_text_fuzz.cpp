@@ -14,7 +14,8 @@ using namespace tarnwick::fuzz;
 
 namespace {
 
-int DaysInMonth(int year, int month)
+// The calendar written again here, apart from the code it checks.
+int CalendarDays(int year, int month)
 {
     static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -33,7 +34,7 @@ std::string Case(const DateParts &parts, std::string_view text, const DateTextFo
 bool ValidParts(const DateParts &parts)
 {
     return parts.month >= 1 && parts.month <= 12 && parts.day >= 1 &&
-        parts.day <= DaysInMonth(parts.year, parts.month) && parts.hour >= 0 && parts.hour < 24 && parts.minute >= 0 &&
+        parts.day <= CalendarDays(parts.year, parts.month) && parts.hour >= 0 && parts.hour < 24 && parts.minute >= 0 &&
         parts.minute < 60 && parts.second >= 0 && parts.second < 60;
 }
 
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     DateParts parts;
     parts.year = ShortYear(format) ? Within(numbers[0], 1950, 2049) : Within(numbers[0], 1, 9999);
     parts.month = Within(numbers[1], 1, 12);
-    parts.day = Within(numbers[2], 1, DaysInMonth(parts.year, parts.month));
+    parts.day = Within(numbers[2], 1, CalendarDays(parts.year, parts.month));
     parts.hour = Within(numbers[3], 0, 23);
     parts.minute = Within(numbers[4], 0, 59);
     parts.second = Within(numbers[5], 0, 59);

@@ -30,8 +30,7 @@ TreeCounts CountTrees(const Snapshot &current)
             counts.tops.push_back(d);
         counts.topOf[d] = current.isTop(d) ? d : counts.topOf[current.parent(d)];
         ++counts.directoriesBelow[counts.topOf[d]];
-        if (current.state(d) != DirectoryState::Recorded ||
-            (current.flags(d) & (Snapshot::kCarried | Snapshot::kVolatile)) != 0)
+        if (current.state(d) != DirectoryState::Recorded || (current.flags(d) & Snapshot::kCarried) != 0)
             ++counts.alwaysRead;
     }
     return counts;

@@ -90,7 +90,7 @@ private:
     ReportIntake m_intake {m_watches, m_changed, m_roots};
 
     // What the last pass recorded: the store it left, the folders it was given, and how many directories it must
-    // read again whatever the reports say (not read at that pass, or holding files whose times change elsewhere).
+    // read again whatever the reports say (not read at that pass).
     std::uint64_t m_stamp = 0;
     std::vector<std::string> m_listed;
     std::size_t m_alwaysRead = 0;

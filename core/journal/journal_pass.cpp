@@ -1,5 +1,7 @@
 #include "core/journal/journal_pass.h"
 
+#include <algorithm>
+
 namespace tarnwick {
 
 JournalPass::JournalPass(ChangeJournal &journal, std::uint64_t storeStamp, const std::vector<std::string> &listed,
@@ -26,17 +28,21 @@ std::uint32_t JournalPass::startTree(const std::string &path)
     return static_cast<std::uint32_t>(m_trees.size() - 1);
 }
 
-Guidance JournalPass::guide(const std::string &path, bool isVolatile) const
+Guidance JournalPass::guide(const std::string &path) const
 {
     const auto found = m_start.findings.changed.find(path);
     if (found == m_start.findings.changed.end())
-        return {isVolatile ? Step::Read : Step::TakeOver};
+        return {Step::TakeOver};
     const ChangedEntries &changed = found->second;
-    // only a created or renamed entry can be a new name of a file
-    const bool mayHoldNewNames = changed.listing || changed.all;
-    if (isVolatile || changed.all)
-        return {Step::Read, nullptr, mayHoldNewNames};
-    return {changed.listing ? Step::ReadNamed : Step::Reexamine, &changed.names, mayHoldNewNames};
+    if (changed.all)
+        return {Step::Read};
+    return {changed.listing ? Step::ReadNamed : Step::Reexamine, &changed.names};
+}
+
+bool JournalPass::walkRequested() const
+{
+    // where every tree was walked, every name was met and marked
+    return m_newName && std::any_of(m_trees.begin(), m_trees.end(), [](const PassTree &tree) { return tree.guided; });
 }
 
 void JournalPass::beforeRead(std::uint32_t tree, const std::string &path, bool top)
@@ -47,7 +53,7 @@ void JournalPass::beforeRead(std::uint32_t tree, const std::string &path, bool t
 void JournalPass::walkEverything()
 {
     m_walk = true;
-    m_walkRequested = false;
+    m_newName = false;
     m_trees.clear();
 }
 

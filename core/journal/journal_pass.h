@@ -32,12 +32,12 @@ public:
     std::uint32_t startTree(const std::string &path) override;
     bool guides(std::uint32_t tree) const override { return m_trees[tree].guided; }
     bool arrived(const std::string &path) const override { return m_start.findings.arrived.contains(path); }
-    Guidance guide(const std::string &path, bool isVolatile) const override;
+    Guidance guide(const std::string &path) const override;
     void beforeRead(std::uint32_t tree, const std::string &path, bool top) override;
-    // A write under another name may have changed a directory no report names: the pass must walk everything.
-    void metLinkedFile() override { m_walkRequested = true; }
+    void metNewName() override { m_newName = true; }
 
-    bool walkRequested() const { return m_walkRequested; }
+    // A new name was met while a tree was guided: a directory of it may hold the file unmarked, so everything walks.
+    bool walkRequested() const;
     // From now on every tree is walked in full; the walk starts again.
     void walkEverything();
 
@@ -52,7 +52,7 @@ private:
     ChangeJournal::WatchBudget m_budget; // guarded by the journal's lock
     std::vector<PassTree> m_trees;
     bool m_committed = false;
-    bool m_walkRequested = false;
+    bool m_newName = false;
 };
 
 } // namespace tarnwick

@@ -12,6 +12,19 @@
 
 namespace tarnwick::os {
 
+// Why a file's time can change with no report about its directory.
+enum FileMark : std::uint8_t {
+    kOtherNames = 1, // it has other names (hard links), and can be written under those
+    kSymbolicLink = 2, // a symbolic link to a file, whose time is that of a file elsewhere
+};
+
+struct MarkedFile {
+    std::uint32_t file;
+    std::uint8_t marks;
+
+    bool operator==(const MarkedFile &) const = default;
+};
+
 enum class ReadStatus {
     Ok,
     Vanished, // gone, or no longer a directory
@@ -31,10 +44,14 @@ struct DirectoryContents {
     // The subdirectories (names only), in the order the directory lists them.
     std::vector<std::string> subfolders;
 
-    // Files whose times can change with no report about this directory: a file with other names (hard links),
-    // which can be written under those, and a symbolic link to a file, whose time is that of a file elsewhere.
-    bool hardLinks = false;
-    bool symbolicLinks = false;
+    // The files whose times can change with no report about this directory (index into the files, and why), in
+    // listing order.
+    std::vector<MarkedFile> marked;
+    // A file left out (options.skipTilde) has other names: one of them may be monitored elsewhere.
+    bool skippedWithOtherNames = false;
+    // Symbolic links that lead to no file now (dangling, to a folder, refused on the way): each may come to lead to
+    // a file with no report about this directory.
+    std::vector<std::string> latentLinks;
 
     std::size_t fileCount() const { return nameEnds.size(); }
     std::string_view fileName(std::size_t i) const
@@ -69,6 +86,18 @@ protected:
 // may come from instead of examining them; the systems whose listings give times anyway ignore it.
 DirectoryContents ReadDirectory(const std::string &folder, const ReadOptions &options, bool followLink,
                                 KnownTimes *known = nullptr);
+
+// One entry examined as a listing examines it: a regular file, or a symbolic link to one (with the time and the
+// identity of the file it leads to).
+struct ExaminedEntry {
+    enum class Kind : std::uint8_t { File, Directory, Other, Missing, Refused };
+    Kind kind = Kind::Missing;
+    FileTime time = 0;
+    std::uint8_t marks = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+ExaminedEntry ExamineEntry(const std::string &path);
 
 // Whether folder + name + separator would exceed the platform's path limit.
 bool PathTooLong(const std::string &folder, std::string_view name);

@@ -84,7 +84,7 @@ int openDirectory(const std::string &folder, bool followLink)
     return fd;
 }
 
-enum class Entry { File, Directory, Other, Unsearchable };
+using Kind = ExaminedEntry::Kind;
 
 // Errors that say the directory's entries cannot be examined, rather than that one entry is gone.
 bool refused(int error)
@@ -92,42 +92,56 @@ bool refused(int error)
     return error == EACCES || error == EPERM || error == EIO;
 }
 
-// What one entry of a listed directory is; nothing is opened, so FIFOs and devices cannot block. An entry that
-// cannot be examined for lack of search permission on the directory makes the directory unreadable.
-Entry examine(int dirFd, const char *name, unsigned char type, FileTime &time, DirectoryContents &contents)
+// What one entry of a directory is; nothing is opened, so FIFOs and devices cannot block. An entry that cannot be
+// examined for lack of search permission on the directory is Refused: the directory is unreadable.
+ExaminedEntry examine(int dirFd, const char *name, unsigned char type)
 {
+    ExaminedEntry entry;
     struct stat info {
     };
     if (type != DT_LNK) {
-        if (::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-            return refused(errno) ? Entry::Unsearchable : Entry::Other;
-        if (S_ISDIR(info.st_mode))
-            return Entry::Directory;
+        if (::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            entry.kind = refused(errno) ? Kind::Refused : errno == ENOENT ? Kind::Missing : Kind::Other;
+            return entry;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            entry.kind = Kind::Directory;
+            return entry;
+        }
         if (!S_ISLNK(info.st_mode)) {
-            time = static_cast<FileTime>(info.st_mtim.tv_sec);
-            if (!S_ISREG(info.st_mode))
-                return Entry::Other;
-            if (info.st_nlink > 1)
-                contents.hardLinks = true;
-            return Entry::File;
+            entry.kind = S_ISREG(info.st_mode) ? Kind::File : Kind::Other;
+            entry.time = static_cast<FileTime>(info.st_mtim.tv_sec);
+            entry.marks = info.st_nlink > 1 ? kOtherNames : 0;
+            entry.device = static_cast<std::uint64_t>(info.st_dev);
+            entry.inode = static_cast<std::uint64_t>(info.st_ino);
+            return entry;
         }
     }
-    contents.symbolicLinks = true;
     // a link counts as the file it leads to; a link to a directory is never followed
+    entry.marks = kSymbolicLink;
     if (::fstatat(dirFd, name, &info, 0) != 0) {
-        if (!refused(errno))
-            return Entry::Other;
         // refused: by this directory, or only on the way to the link's target
         struct stat link {
         };
-        return ::fstatat(dirFd, name, &link, AT_SYMLINK_NOFOLLOW) != 0 && refused(errno) ? Entry::Unsearchable
-                                                                                         : Entry::Other;
+        const bool listed = ::fstatat(dirFd, name, &link, AT_SYMLINK_NOFOLLOW) == 0;
+        entry.kind = !listed && refused(errno) ? Kind::Refused
+            : !listed && errno == ENOENT       ? Kind::Missing
+                                               : Kind::Other;
+        return entry;
     }
-    time = static_cast<FileTime>(info.st_mtim.tv_sec);
-    return S_ISREG(info.st_mode) ? Entry::File : Entry::Other;
+    entry.kind = S_ISREG(info.st_mode) ? Kind::File : Kind::Other;
+    entry.time = static_cast<FileTime>(info.st_mtim.tv_sec);
+    entry.device = static_cast<std::uint64_t>(info.st_dev);
+    entry.inode = static_cast<std::uint64_t>(info.st_ino);
+    return entry;
 }
 
 } // namespace
+
+ExaminedEntry ExamineEntry(const std::string &path)
+{
+    return examine(AT_FDCWD, path.c_str(), DT_UNKNOWN);
+}
 
 bool PathTooLong(const std::string &folder, std::string_view name)
 {
@@ -176,7 +190,6 @@ DirectoryContents ReadDirectory(const std::string &folder, const ReadOptions &op
         // a file left out is still examined: another name of it may be monitored, and is written when it is
         if (type != DT_UNKNOWN && !options.files)
             continue;
-        FileTime time = 0;
         if (known != nullptr && type == DT_REG && options.files) {
             if (const std::optional<FileTime> unchanged = known->unchangedTime(nameView)) {
                 contents.names.append(nameView);
@@ -185,25 +198,33 @@ DirectoryContents ReadDirectory(const std::string &folder, const ReadOptions &op
                 continue;
             }
         }
-        switch (examine(dirFd, name, type, time, contents)) {
-        case Entry::Directory:
+        const ExaminedEntry examined = examine(dirFd, name, type);
+        switch (examined.kind) {
+        case Kind::Directory:
             contents.subfolders.emplace_back(nameView);
             continue;
-        case Entry::Other:
+        case Kind::Other:
+        case Kind::Missing:
+            if ((examined.marks & kSymbolicLink) != 0 && options.files)
+                contents.latentLinks.emplace_back(nameView);
             continue;
-        case Entry::Unsearchable:
+        case Kind::Refused:
             // the names can be read but not the entries: nothing is known of the files
             contents = DirectoryContents {};
             contents.status = ReadStatus::Unreadable;
             return contents;
-        case Entry::File:
+        case Kind::File:
             break;
         }
-        if (!options.files || (options.skipTilde && nameView.front() == '~'))
+        if (!options.files || (options.skipTilde && nameView.front() == '~')) {
+            contents.skippedWithOtherNames = contents.skippedWithOtherNames || (examined.marks & kOtherNames) != 0;
             continue;
+        }
+        if (examined.marks != 0)
+            contents.marked.push_back({static_cast<std::uint32_t>(contents.fileCount()), examined.marks});
         contents.names.append(nameView);
         contents.nameEnds.push_back(static_cast<std::uint32_t>(contents.names.size()));
-        contents.times.push_back(time);
+        contents.times.push_back(examined.time);
     }
     return contents;
 }

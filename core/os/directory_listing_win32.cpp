@@ -63,6 +63,28 @@ bool isRoot(const std::string &folder)
 
 } // namespace
 
+ExaminedEntry ExamineEntry(const std::string &path)
+{
+    // As the search lists it: a symbolic link with its own times, never followed; the search tells no other names.
+    ExaminedEntry entry;
+    WIN32_FILE_ATTRIBUTE_DATA data {};
+    if (!::GetFileAttributesExW(Win32Path(path).c_str(), GetFileExInfoStandard, &data)) {
+        const DWORD code = ::GetLastError();
+        entry.kind = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? ExaminedEntry::Kind::Missing
+            : code == ERROR_ACCESS_DENIED                                         ? ExaminedEntry::Kind::Refused
+                                                                                  : ExaminedEntry::Kind::Other;
+        return entry;
+    }
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        entry.kind = ExaminedEntry::Kind::Directory;
+        return entry;
+    }
+    entry.kind = ExaminedEntry::Kind::File;
+    entry.time = FileTimeFromTicks((static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                   data.ftLastWriteTime.dwLowDateTime);
+    return entry;
+}
+
 bool PathTooLong(const std::string &folder, std::string_view name)
 {
     return folder.size() + name.size() + 1 >= 32767;

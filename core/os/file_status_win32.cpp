@@ -30,16 +30,4 @@ bool FileAppears(const std::string &path)
     return attributesOf(path, data);
 }
 
-bool ExamineRegularFile(const std::string &path, FileTime &time, bool &hardLinked)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data {};
-    if (!attributesOf(path, data) ||
-        (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-        return false;
-    time = FileTimeFromTicks((static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                             data.ftLastWriteTime.dwLowDateTime);
-    hardLinked = false; // the directory search does not tell either; each name's entry keeps its own times
-    return true;
-}
-
 } // namespace tarnwick::os

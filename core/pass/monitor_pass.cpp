@@ -4,6 +4,7 @@
 #include "core/journal/journal_pass.h"
 #include "core/os/memory.h"
 #include "core/text/paths.h"
+#include "core/walk/marked_entries.h"
 
 #include <optional>
 #include <unordered_set>
@@ -65,7 +66,8 @@ struct PassRunner {
         std::optional<JournalPass> journal;
         if (options.journal != nullptr) {
             journal.emplace(*options.journal, store.m_stamp, listed, options.walk);
-            if (journal->unchanged()) {
+            // nothing reported, and the files whose times change with no report are as they were
+            if (journal->unchanged() && MarkedEntriesUnchanged(store.m_snapshot)) {
                 journal->keep();
                 result.filesSeen = store.m_snapshot.fileCount();
                 return result;

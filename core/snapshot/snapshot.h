@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/os/directory_listing.h"
 #include "core/snapshot/hash_slots.h"
 #include "core/text/date.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +31,7 @@ public:
     // Flags kept with a directory.
     static constexpr std::uint8_t kCarried = 1; // taken over from the previous pass, not read at this one
     static constexpr std::uint8_t kAppearedNew = 2; // Unknown, and new to its recorded parent when first seen
-    // Holds a symbolic link to a file or a file with other names: a time can change with no report about it.
+    // Holds marked files (a symbolic link to a file, a file with other names): a time can change with no report.
     static constexpr std::uint8_t kVolatile = 4;
     // Taken over from the previous pass, which the change journal says it did not change: the same as there.
     static constexpr std::uint8_t kUnchanged = 8;
@@ -59,6 +61,14 @@ public:
         return std::string_view(m_fileNames).substr(begin, m_fileNameEnds[i] - begin);
     }
     FileTime fileTime(std::uint32_t i) const { return m_fileTimes[i]; }
+    // The marked files of a directory (positions of this snapshot, os::FileMark bits), in file order.
+    std::span<const os::MarkedFile> markedFiles(std::uint32_t d) const;
+    std::size_t markedFileCount() const { return m_marked.size(); }
+    // The directory that holds a file.
+    std::uint32_t directoryOfFile(std::uint32_t i) const;
+    // The symbolic links of a directory that led to no file (os::DirectoryContents::latentLinks).
+    std::vector<std::string_view> latentLinks(std::uint32_t d) const;
+    bool hasLatentLinks() const { return !m_latentLinks.empty(); }
 
     // The full path of a directory, ending with a separator.
     std::string path(std::uint32_t d) const;
@@ -77,13 +87,18 @@ public:
     void beginDirectory();
     std::uint32_t addSubdirectory(std::string_view name);
     void addFile(std::string_view name, FileTime time);
-    // A listing's files: the names back to back, each ending at its nameEnds entry.
+    // A listing's files: the names back to back, each ending at its nameEnds entry; marked: by index into them.
     void addFiles(std::string_view names, const std::vector<std::uint32_t> &nameEnds,
-                  const std::vector<FileTime> &times);
-    // Files first to end of another snapshot.
+                  const std::vector<FileTime> &times, const std::vector<os::MarkedFile> &marked = {});
+    // Files first to end of another snapshot, with their marks.
     void copyFiles(const Snapshot &from, std::uint32_t first, std::uint32_t end);
-    // Another time for a file of the directory being filled.
+    // Another time and other marks for a file of the directory being filled.
     void setFileTime(std::uint32_t i, FileTime time) { m_fileTimes[i] = time; }
+    void setFileMarks(std::uint32_t i, std::uint8_t marks);
+    // A symbolic link of the directory being filled that leads to no file.
+    void addLatentLink(std::string_view name);
+    // The latent links of another snapshot's directory, for the directory being filled.
+    void copyLatentLinks(const Snapshot &from, std::uint32_t d);
     void endDirectory(DirectoryState state, std::uint8_t flags = 0);
     // The directory that beginDirectory() opened, or the next one to be filled.
     std::uint32_t filling() const { return m_filled; }
@@ -119,6 +134,13 @@ private:
     std::string m_fileNames;
     std::vector<std::uint32_t> m_fileNameEnds;
     std::vector<FileTime> m_fileTimes;
+    std::vector<os::MarkedFile> m_marked; // by position, ascending
+    struct LatentLink {
+        std::uint32_t directory;
+        std::uint32_t nameEnd; // in m_latentNames
+    };
+    std::vector<LatentLink> m_latentLinks; // by directory, ascending
+    std::string m_latentNames;
     HashSlots m_index; // directories by path hash
     std::uint32_t m_filled = 0;
     bool m_open = false;

@@ -1,8 +1,9 @@
 #include "core/walk/directory_recorder.h"
 
-#include "core/os/file_status.h"
 #include "core/text/paths.h"
 #include "core/walk/listed_tops.h"
+
+#include <algorithm>
 
 namespace tarnwick {
 
@@ -29,13 +30,14 @@ void DirectoryRecorder::record(std::uint32_t d, const std::string &path, const o
 {
     switch (contents.status) {
     case os::ReadStatus::Ok:
-        if (contents.hardLinks && m_pending[d].mayHoldNewNames && m_guide != nullptr)
-            m_guide->metLinkedFile();
-        m_current.addFiles(contents.names, contents.nameEnds, contents.times);
+        if (m_guide != nullptr)
+            noteNewNames(m_pending[d].previous, contents);
+        m_current.addFiles(contents.names, contents.nameEnds, contents.times, contents.marked);
+        for (const std::string &name : contents.latentLinks)
+            m_current.addLatentLink(name);
         for (const std::string &name : contents.subfolders)
             addSubdirectory(d, path, name, Snapshot::kNone);
-        m_current.endDirectory(DirectoryState::Recorded,
-                               contents.hardLinks || contents.symbolicLinks ? Snapshot::kVolatile : 0);
+        m_current.endDirectory(DirectoryState::Recorded, contents.marked.empty() ? 0 : Snapshot::kVolatile);
         return;
     case os::ReadStatus::Vanished:
         // a listed folder that is missing keeps its snapshot; a subfolder that vanished is gone
@@ -71,6 +73,7 @@ void DirectoryRecorder::carryOver(std::uint32_t d, const std::string &path, bool
         return;
     }
     m_current.copyFiles(m_previous, m_previous.firstFile(before), m_previous.fileEnd(before));
+    m_current.copyLatentLinks(m_previous, before);
     addPreviousSubdirectories(d, path, false);
     m_current.endDirectory(DirectoryState::Recorded, Snapshot::kCarried);
 }
@@ -79,6 +82,7 @@ void DirectoryRecorder::takeOver(std::uint32_t d, const std::string &path)
 {
     const std::uint32_t before = m_pending[d].previous;
     m_current.copyFiles(m_previous, m_previous.firstFile(before), m_previous.fileEnd(before));
+    m_current.copyLatentLinks(m_previous, before);
     addPreviousSubdirectories(d, path, true);
     m_current.endDirectory(DirectoryState::Recorded, Snapshot::kUnchanged);
 }
@@ -89,31 +93,81 @@ bool DirectoryRecorder::reexamine(std::uint32_t d, const std::string &path)
     const std::uint32_t first = m_previous.firstFile(before);
     const std::uint32_t end = m_previous.fileEnd(before);
     m_updates.clear();
-    for (const std::string &name : *m_pending[d].names) {
-        std::uint32_t file = first;
-        while (file < end && m_previous.fileName(file) != name)
-            ++file;
-        if (file == end) {
-            // a subdirectory reports about itself; a file whose name begins with "~" is never recorded
-            if (name.front() == '~' || hasChild(before, name))
-                continue;
-            return false;
+    if (const std::vector<std::string> *names = m_pending[d].names) {
+        for (const std::string &name : *names) {
+            std::uint32_t file = first;
+            while (file < end && m_previous.fileName(file) != name)
+                ++file;
+            if (file == end) {
+                // a subdirectory reports about itself; a file whose name begins with "~" is never recorded
+                if (name.front() == '~' || hasChild(before, name))
+                    continue;
+                return false;
+            }
+            if (!examineAgain(path, before, file))
+                return false;
         }
-        FileTime time = 0;
-        bool hardLinked = false;
-        if (!os::ExamineRegularFile(path + name, time, hardLinked))
+    }
+    for (const os::MarkedFile &marked : m_previous.markedFiles(before)) {
+        const bool examined = std::any_of(m_updates.begin(), m_updates.end(),
+                                          [&](const Update &update) { return update.offset == marked.file - first; });
+        if (!examined && !examineAgain(path, before, marked.file))
             return false;
-        if (hardLinked && m_guide != nullptr)
-            m_guide->metLinkedFile();
-        m_updates.emplace_back(file - first, time);
     }
     const std::uint32_t base = m_current.fileCount();
+    const std::size_t markedBefore = m_current.markedFileCount();
     m_current.copyFiles(m_previous, first, end);
-    for (const auto &[offset, time] : m_updates)
-        m_current.setFileTime(base + offset, time);
+    m_current.copyLatentLinks(m_previous, before);
+    for (const Update &update : m_updates) {
+        m_current.setFileTime(base + update.offset, update.time);
+        m_current.setFileMarks(base + update.offset, update.marks);
+    }
     addPreviousSubdirectories(d, path, true);
-    m_current.endDirectory(DirectoryState::Recorded);
+    m_current.endDirectory(DirectoryState::Recorded,
+                           m_current.markedFileCount() > markedBefore ? Snapshot::kVolatile : 0);
     return true;
+}
+
+bool DirectoryRecorder::examineAgain(const std::string &path, std::uint32_t before, std::uint32_t file)
+{
+    std::string entry = path;
+    entry.append(m_previous.fileName(file));
+    const os::ExaminedEntry examined = os::ExamineEntry(entry);
+    if (examined.kind != os::ExaminedEntry::Kind::File)
+        return false;
+    if ((examined.marks & os::kOtherNames) != 0 && (previousMarks(before, file) & os::kOtherNames) == 0 &&
+        m_guide != nullptr)
+        m_guide->metNewName();
+    m_updates.push_back({file - m_previous.firstFile(before), examined.time, examined.marks});
+    return true;
+}
+
+std::uint8_t DirectoryRecorder::previousMarks(std::uint32_t before, std::uint32_t file) const
+{
+    for (const os::MarkedFile &marked : m_previous.markedFiles(before))
+        if (marked.file == file)
+            return marked.marks;
+    return 0;
+}
+
+void DirectoryRecorder::noteNewNames(std::uint32_t before, const os::DirectoryContents &contents)
+{
+    if (contents.skippedWithOtherNames) {
+        m_guide->metNewName();
+        return;
+    }
+    m_knownNames.clear();
+    if (before != Snapshot::kNone && m_previous.state(before) == DirectoryState::Recorded) {
+        for (const os::MarkedFile &recorded : m_previous.markedFiles(before))
+            if ((recorded.marks & os::kOtherNames) != 0)
+                m_knownNames.insert(m_previous.fileName(recorded.file));
+    }
+    for (const os::MarkedFile &marked : contents.marked) {
+        if ((marked.marks & os::kOtherNames) != 0 && !m_knownNames.contains(contents.fileName(marked.file))) {
+            m_guide->metNewName();
+            return;
+        }
+    }
 }
 
 bool DirectoryRecorder::hasChild(std::uint32_t before, std::string_view name) const

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -26,7 +27,6 @@ struct Pending {
     bool listed;
     std::uint32_t tree = 0; // the guide's number of its tree
     bool arrived = false; // the guide says it arrived, or a directory above it did
-    bool mayHoldNewNames = false; // read on the guide's word that entries were created or moved in
     const std::vector<std::string> *names = nullptr; // the entries the guide named, for ReadNamed and Reexamine
 };
 
@@ -43,8 +43,8 @@ public:
     // Nothing could be read: what the previous pass recorded of the directory is kept (exists: it is there).
     void carryOver(std::uint32_t d, const std::string &path, bool exists);
     void takeOver(std::uint32_t d, const std::string &path);
-    // The previous record with the named entries examined again; false, with nothing filled, when one of them is
-    // something else than a file the record holds.
+    // The previous record with the named entries and the marked files examined again; false, with nothing filled,
+    // when one of them is something else than a file the record holds.
     bool reexamine(std::uint32_t d, const std::string &path);
 
     Snapshot &current() { return m_current; }
@@ -60,6 +60,11 @@ private:
     // The subdirectories of d's previous record (but those that were gone), as d's children.
     void addPreviousSubdirectories(std::uint32_t d, const std::string &path, bool takenOver);
     bool hasChild(std::uint32_t before, std::string_view name) const;
+    // Examines a file of the previous record again, for the directory being filled; false when it is no file now.
+    bool examineAgain(const std::string &path, std::uint32_t before, std::uint32_t file);
+    // Tells the guide of a file with other names that the previous record of the directory did not mark so.
+    void noteNewNames(std::uint32_t before, const os::DirectoryContents &contents);
+    std::uint8_t previousMarks(std::uint32_t before, std::uint32_t file) const;
 
     const Snapshot &m_previous;
     std::vector<PassFailure> &m_failures;
@@ -68,7 +73,13 @@ private:
     Snapshot m_current;
     std::vector<Pending> m_pending; // per directory of m_current
     std::vector<std::string> m_added;
-    std::vector<std::pair<std::uint32_t, FileTime>> m_updates; // files examined again: place in the directory, time
+    struct Update {
+        std::uint32_t offset; // place in the directory
+        FileTime time;
+        std::uint8_t marks;
+    };
+    std::vector<Update> m_updates; // files examined again
+    std::unordered_set<std::string_view> m_knownNames; // of the previous record, with other names
 };
 
 } // namespace tarnwick

@@ -9,6 +9,9 @@ ReadHint::ReadHint(const Snapshot &previous, std::uint32_t directory, const std:
     , m_next(m_first)
     , m_changed(changed.begin(), changed.end())
 {
+    // marked files are examined whatever reports said
+    for (const os::MarkedFile &marked : previous.markedFiles(directory))
+        m_changed.insert(previous.fileName(marked.file));
 }
 
 std::optional<FileTime> ReadHint::unchangedTime(std::string_view name)

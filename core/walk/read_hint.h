@@ -17,7 +17,7 @@
 namespace tarnwick {
 
 // The directory's files as the previous pass recorded them, and the entries that reports named since: a file not
-// named kept its time, so it need not be examined again. Used by one reading thread.
+// named (nor marked in the record) kept its time, so it need not be examined again. Used by one reading thread.
 class ReadHint final : public os::KnownTimes
 {
 public:

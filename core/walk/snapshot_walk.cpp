@@ -5,6 +5,7 @@
 #include "core/walk/directory_reader.h"
 #include "core/walk/directory_recorder.h"
 #include "core/walk/listed_tops.h"
+#include "core/walk/marked_entries.h"
 #include "core/walk/read_hint.h"
 
 #include <deque>
@@ -128,12 +129,12 @@ private:
     }
 
     // In a tree the guide vouches for: the guide is asked only about a directory that the previous pass read at the
-    // same place and that nothing above it carried over; anything else is read, as a walk would.
+    // same place and that nothing above it carried over; anything else is read, as a walk would. A record with
+    // marked files is never taken over as it is: they are examined again.
     Step plan(std::uint32_t d, const std::string &path)
     {
         const Snapshot &current = m_recorder.current();
         Pending &pending = m_recorder.pending(d);
-        pending.mayHoldNewNames = true; // what is new may hold a new name of a file
         const std::uint32_t before = pending.previous;
         if (pending.arrived || before == Snapshot::kNone)
             return Step::Read;
@@ -150,9 +151,12 @@ private:
         for (std::uint32_t child = m_previous.firstChild(before); child < m_previous.childEnd(before); ++child)
             if (m_previous.state(child) == DirectoryState::Gone)
                 return Step::Read;
-        const Guidance guidance = m_guide->guide(path, (m_previous.flags(before) & Snapshot::kVolatile) != 0);
-        pending.mayHoldNewNames = guidance.mayHoldNewNames;
+        if (LatentLinkBecameFile(m_previous, before, path))
+            return Step::Read;
+        const Guidance guidance = m_guide->guide(path);
         pending.names = guidance.names;
+        if (guidance.step == Step::TakeOver && !m_previous.markedFiles(before).empty())
+            return Step::Reexamine;
         return guidance.step;
     }
 

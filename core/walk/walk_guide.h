@@ -14,15 +14,14 @@ enum class Step : std::uint8_t {
     Read, // the walk (and the guide, for what it cannot vouch for): listed, every entry examined
     ReadNamed, // the guide: listed, only the entries it names examined; the rest keep their recorded times
     Reexamine, // the guide: the previous record taken over, with the entries it names examined where they are
+               // (the walk adds the record's marked files, whose times change with no report)
     TakeOver, // the guide: nothing changed since the previous pass; its record is taken over as it is
     CarryOver, // the walk: below a directory that could not be read; what the previous pass recorded is kept
 };
 
 struct Guidance {
     Step step = Step::Read;
-    const std::vector<std::string> *names = nullptr; // ReadNamed and Reexamine: the entries to examine
-    // Read because entries were created or moved in: a file there may have just got another name.
-    bool mayHoldNewNames = false;
+    const std::vector<std::string> *names = nullptr; // ReadNamed and Reexamine: the entries reports named
 };
 
 class WalkGuide
@@ -37,14 +36,13 @@ public:
     // Whether the directory arrived since the previous pass, with everything below it: nothing of it is vouched for.
     virtual bool arrived(const std::string &path) const = 0;
     // The step for a directory of a guided tree that the previous pass read at the same place and nothing above it
-    // arrived. isVolatile: its record holds entries whose times change with no report about it (a symbolic link to
-    // a file, a file with several names).
-    virtual Guidance guide(const std::string &path, bool isVolatile) const = 0;
+    // arrived, from what reports said of it. The walk examines the record's marked files whatever the step.
+    virtual Guidance guide(const std::string &path) const = 0;
     // Called on the reading threads just before a directory that is read whole is read.
     virtual void beforeRead(std::uint32_t tree, const std::string &path, bool top) = 0;
-    // A file with several names was met where one of its names may be new, or was examined again: a write under
-    // another name may have changed a directory the guide knows nothing of.
-    virtual void metLinkedFile() = 0;
+    // A file with other names was met that the previous record did not know to have them: one of its names is new,
+    // and a write under it may change a directory whose record does not mark the file.
+    virtual void metNewName() = 0;
 };
 
 } // namespace tarnwick

@@ -562,5 +562,27 @@ TEST_F(JournalPasses, AClosedOrCancelledPassLeavesTheNextToWalk)
     EXPECT_EQ(passes.readWhole, std::set<std::string> {}) << "a closed journal watches nothing";
 }
 
+// A file of a guided tree given a second name in a tree that walks at every pass, unwatched, and written under it:
+// a walk sees both names change, and so must the guided tree, whose folder did not mark the file.
+TEST_F(JournalPasses, ANewNameInAWalkedTreeMakesTheGuidedTreesWalk)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "a directory search does not tell a file's other names";
+#endif
+    folders = {tree.folder("w"), tree.folder("outside")};
+    source->failWatch(tree.folder("outside"), os::WatchStatus::Unsupported);
+    pass();
+    pass();
+    std::filesystem::create_hard_link(PathOf(tree.path("w/s/b.txt")), PathOf(tree.path("outside/b-again.txt")));
+    Passes passes = pass();
+    EXPECT_EQ(passes.guided, passes.walked);
+    EXPECT_EQ(passes.guided, std::vector<Change> {added("outside/b-again.txt")});
+
+    reporting->setTimeUnreported("outside/b-again.txt", T + 70);
+    passes = pass();
+    EXPECT_EQ(passes.guided, passes.walked);
+    EXPECT_EQ(passes.guided.size(), 2U) << "both names of the file";
+}
+
 } // namespace
 } // namespace tarnwick

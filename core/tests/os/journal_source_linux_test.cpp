@@ -521,13 +521,44 @@ TEST_F(InotifyJournalPasses, ANewNameForAFileMakesThePassWalk)
     Passes passes = pass();
     EXPECT_EQ(passes.guided, passes.walked);
     EXPECT_EQ(passes.opened, openings.all("w"));
-    // both folders hold a file with two names now: they are read at every pass, and a write under either name
-    // is seen under both
+    // both folders hold a file with two names now: each name is examined at every pass, the folders are not
+    // listed again, and a write under either name is seen under both
     tree.setTime("w/u/b-again.txt", T + 90);
     passes = pass();
     EXPECT_EQ(passes.guided, passes.walked);
     EXPECT_EQ(passes.guided.size(), 2U);
-    EXPECT_EQ(passes.opened, (Opened {"w/s", "w/u"}));
+    EXPECT_EQ(passes.opened, Opened {});
+    passes = pass();
+    EXPECT_TRUE(passes.guided.empty());
+    EXPECT_EQ(passes.opened, Opened {});
+}
+
+TEST_F(InotifyJournalPasses, LinksAreExaminedOneByOneNotTheirFolders)
+{
+    tree.writeFile("w/s/target.txt", T);
+    std::filesystem::create_symlink(PathOf(tree.path("w/s/target.txt")), PathOf(tree.path("w/s/t/near")));
+    std::filesystem::create_symlink(PathOf(tree.path("outside/far.txt")), PathOf(tree.path("w/u/far")));
+    std::filesystem::create_directory_symlink(PathOf(tree.path("outside")), PathOf(tree.path("w/u/folder-link")));
+    pass();
+    Passes passes = pass();
+    EXPECT_EQ(passes.opened, Opened {}) << "a clean folder holding links is not listed again";
+
+    tree.setTime("w/s/target.txt", T + 10); // reported to w/s only
+    passes = pass();
+    EXPECT_EQ(passes.guided, passes.walked);
+    EXPECT_EQ(passes.guided.size(), 2U) << "the file and the link to it";
+    EXPECT_EQ(passes.opened, Opened {});
+
+    // a link that led to no file comes to lead to one outside the tree: no report reaches its folder
+    tree.writeFile("outside/far.txt", T);
+    passes = pass();
+    EXPECT_EQ(passes.guided, passes.walked);
+    EXPECT_EQ(passes.guided, std::vector<Change> {added("w/u/far")});
+    tree.setTime("outside/far.txt", T + 20);
+    passes = pass();
+    EXPECT_EQ(passes.guided, passes.walked);
+    EXPECT_EQ(passes.guided.size(), 1U);
+    EXPECT_EQ(passes.opened, Opened {});
 }
 
 } // namespace
