@@ -209,17 +209,21 @@ void FolderList::ListView1_KeyDown(int keyCode, std::optional<std::size_t> selec
     if (keyCode != kDeleteKey || m_busy || !selected || *selected >= m_rows.size())
         return;
     removeRow(*selected);
+    // stored at once, as every other change of the list is: a restart must not bring the row back
+    Procedure procedure(m_prompts, Form1Location("ListView1_KeyDown"));
+    procedure.step(100, [&] { StoreFolderList(); });
 }
 
 void FolderList::PushButton7_Click()
 {
     Procedure procedure(m_prompts, Form1Location("PushButton7_Click"));
+    if (m_busy)
+        return;
     procedure.step(100, [&] {
-        if (m_busy)
-            return;
         m_rows.clear();
         m_view.clearFolderRows();
     });
+    procedure.step(102, [&] { StoreFolderList(); });
 }
 
 void FolderList::PushButton8_Click()

@@ -25,7 +25,11 @@ void HistoryCommands::PushButton1_Click()
         const os::LogReading log = ProbeHistoryLog(m_path);
         switch (log.state) {
         case os::LogReading::State::Present:
-            m_launcher.openTextFile(m_path);
+            // a viewer that could not show the log is reported as one that could not be started
+            m_launcher.openTextFile(m_path, [self = std::weak_ptr<HistoryCommands *>(m_self)](const std::string &why) {
+                if (const auto alive = self.lock())
+                    Procedure((*alive)->m_prompts, Form1Location("PushButton1_Click")).report(100, why);
+            });
             break;
         case os::LogReading::State::Absent:
             m_prompts.message("There isn't a history to view because actions have not been performed yet.");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,8 @@ private:
     Launcher &m_launcher;
     Clipboard &m_clipboard;
     std::string m_path;
+    // A viewer that fails after this object is gone finds it expired.
+    std::shared_ptr<HistoryCommands *> m_self = std::make_shared<HistoryCommands *>(this);
 };
 
 } // namespace tarnwick::app

@@ -2,8 +2,12 @@
 
 #include "toolkit.h"
 
+#include "core/text/paths.h"
+
 #include <climits>
 #include <cstddef>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,5 +52,15 @@ private:
     std::size_t m_size = 0;
     std::vector<Batch> m_batches;
 };
+
+// The ellipsis that stands for what a cut text leaves out.
+inline constexpr std::string_view kEllipsis = "\xe2\x80\xa6";
+
+// A path cut in its middle to fit a width, so that the file's own name stays whole: the start of the path, an
+// ellipsis, the end of its folders and the name ("/srv/projects/\xe2\x80\xa6/watch/report.txt"). A name too wide for
+// the width itself keeps its start and its end around the ellipsis. Cuts fall between characters, never inside
+// one. textWidth gives the width of a text as the view draws it.
+std::string ElidePath(std::string_view path, int width, const std::function<int(std::string_view)> &textWidth,
+                      char separator = kSeparator);
 
 } // namespace tarnwick::app

@@ -48,6 +48,7 @@ bool Monitor::StartMonitor(const std::vector<std::string> &folders, bool silent,
     if (folders.empty()) {
         // nothing listed needs a snapshot nor a watch: what the folders of a cleared list took goes now
         m_store = SnapshotStore {};
+        m_failures.update({});
         if (m_journal)
             m_journal->forget();
         if (!silent)
@@ -111,11 +112,17 @@ void Monitor::finish(Job &job)
     if (job.result.cancelled || m_cancel->load())
         return;
 
-    if (const std::optional<std::string> failures = FailureDescription(job.result.failures)) {
-        Procedure enumeration(m_prompts, EnumerationLocation());
-        enumeration.report(100, *failures);
-    }
     Procedure pass(m_prompts, Form1Location("StartMonitor"));
+    if (!job.failure) {
+        // At a one-second schedule a stale mount would otherwise raise one box after another. A pass run by hand
+        // tells all: the user asked to look, and its closing message must not be the only word.
+        const std::vector<PassFailure> started = m_failures.update(job.result.failures);
+        const std::vector<PassFailure> &told = job.silent ? started : job.result.failures;
+        if (const std::optional<std::string> failures = FailureDescription(told)) {
+            Procedure enumeration(m_prompts, EnumerationLocation());
+            enumeration.report(100, *failures);
+        }
+    }
     if (job.failure) {
         // Nothing was compared: the report alone ends such a pass, with no closing message that would say otherwise.
         pass.report(100, *job.failure);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pass_report.h"
+
 #include "core/journal/change_journal.h"
 #include "core/pass/monitor_pass.h"
 #include "core/text/date_text.h"
@@ -21,9 +23,10 @@ class Worker;
 // StartMonitor: one monitoring pass at a time, on the worker, over a copy of the folder list. The worker also
 // builds the log text and appends it (one append per pass), so that a flood of changes never stalls the window;
 // back on the window's thread the rows go into the history view in one insertion, failures are reported once and
-// a pass run by hand ends with its message. One change journal serves every pass of the program's life: a
-// scheduled pass reads only what changed, a pass run by hand walks every folder, and so does the first scheduled
-// pass an hour or more after the last walk (a write through a shared memory map makes no report).
+// a pass run by hand ends with its message. A folder that cannot be listed is reported when that starts; scheduled
+// passes do not report it again while it lasts, a pass run by hand does. One change journal serves every pass of the
+// program's life: a scheduled pass reads only what changed, a pass run by hand walks every folder, and so does the
+// first scheduled pass an hour or more after the last walk (a write through a shared memory map makes no report).
 class Monitor
 {
 public:
@@ -57,6 +60,7 @@ private:
     SnapshotStore m_store;
     std::shared_ptr<ChangeJournal> m_journal = ChangeJournal::ForThisSystem(); // nothing where the system has none
     std::optional<Date> m_lastWalk; // when the last pass that walked every folder began
+    LastingFailures m_failures;
     bool m_running = false;
     std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<Monitor *> m_self = std::make_shared<Monitor *>(this);

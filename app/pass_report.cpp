@@ -28,6 +28,20 @@ std::optional<std::string> FailureDescription(const std::vector<PassFailure> &fa
     return description;
 }
 
+std::vector<PassFailure> LastingFailures::update(const std::vector<PassFailure> &failures)
+{
+    std::set<std::pair<std::string, std::string>> current;
+    std::vector<PassFailure> started;
+    for (const PassFailure &failure : failures) {
+        auto key = std::make_pair(failure.folder, failure.description);
+        if (!m_current.contains(key) && !current.contains(key))
+            started.push_back(failure);
+        current.insert(std::move(key));
+    }
+    m_current = std::move(current);
+    return started;
+}
+
 std::string_view ClosingMessage(bool anyChanges)
 {
     return anyChanges ? "Done." : "No changes since last monitor.";

@@ -86,14 +86,22 @@ std::string FormatSeconds(std::int64_t seconds)
     return text;
 }
 
+std::string CountdownText(std::int64_t seconds)
+{
+    if (seconds < 86400)
+        return FormatSeconds(seconds);
+    const std::int64_t days = seconds / 86400;
+    return std::to_string(days) + (days == 1 ? " day " : " days ") + FormatSeconds(seconds % 86400);
+}
+
 std::string StatusText(const schedule::Status &status, std::string_view dayText)
 {
     if (!status.on)
         return std::string(kOffStatus);
     std::string text(kStatusPrefix);
-    // once the day's time has passed, the bare prefix until midnight
+    // a weekly schedule that names no day has nothing to count down to
     if (status.secondsLeft) {
-        text += FormatSeconds(*status.secondsLeft);
+        text += CountdownText(*status.secondsLeft);
         if (status.mode == Mode::Weekly)
             text.append(" [").append(dayText).append("]");
     }
@@ -126,6 +134,13 @@ schedule::TickInputs ScheduleControls::inputs() const
     schedule::TickInputs in;
     in.mode = m_mode.value_or(Mode::None);
     in.interval = m_interval;
+    // A box being edited is not repaired under the user's fingers: until the focus leaves it, an entry that is
+    // no number yet counts as the last number it held.
+    if (m_editing) {
+        const auto box = static_cast<std::size_t>(*m_editing);
+        if (!schedule::IsNumeric(m_interval[box], m_settings.decimalSeparator()))
+            in.interval[box] = m_lastNumber[box];
+    }
     in.decimalSeparator = m_settings.decimalSeparator();
     in.timeOfDay = m_timeOfDay;
     in.weekday = DayOfList(m_weekday);
@@ -157,7 +172,7 @@ void ScheduleControls::Option5_Click()
 
 void ScheduleControls::optionClicked(Mode mode)
 {
-    m_switch.optionChosen(mode, m_timeOfDay, now());
+    m_switch.optionChosen(inputs(), now());
     m_view.setEnabled(Control::dtpWeekly, mode != Mode::Interval);
     m_view.setEnabled(Control::cboWeekly, mode == Mode::Weekly);
     Procedure procedure(m_prompts, Form1Location(std::string(ControlName(optionOf(mode))) + "_Click"));
@@ -170,6 +185,8 @@ void ScheduleControls::Text_Change(int box, std::string text)
 {
     const auto index = static_cast<std::size_t>(box);
     m_interval[index] = std::move(text);
+    if (schedule::IsNumeric(m_interval[index], m_settings.decimalSeparator()))
+        m_lastNumber[index] = m_interval[index];
     Procedure procedure(m_prompts, Form1Location(changeHandler(box)));
     procedure.step(100, [&] { m_settings.save(kBoxKeys[index], m_interval[index]); });
 }
@@ -182,6 +199,7 @@ void ScheduleControls::setIntervalText(int box, std::string text)
 
 void ScheduleControls::Text_GotFocus(int box)
 {
+    m_editing = box;
     m_view.selectAllText(kIntervalBoxes[static_cast<std::size_t>(box)]);
 }
 
@@ -189,9 +207,16 @@ void ScheduleControls::Text_LostFocus(int box)
 {
     const auto index = static_cast<std::size_t>(box);
     // the message box itself takes the focus away: that is no second leaving
-    if (m_checkingEntry || schedule::IsNumeric(m_interval[index], m_settings.decimalSeparator()))
+    if (m_checkingEntry)
+        return;
+    if (m_editing == box)
+        m_editing.reset();
+    if (schedule::IsNumeric(m_interval[index], m_settings.decimalSeparator()))
         return;
     m_checkingEntry = true;
+    // the repair that the tick held back while the user typed, and its save
+    if (const auto repair = m_switch.repairOnLeaving(inputs(), box))
+        setIntervalText(box, *repair);
     m_prompts.message("Must be a numeric entry.");
     m_view.setFocus(kIntervalBoxes[index]);
     m_checkingEntry = false;
@@ -202,7 +227,7 @@ void ScheduleControls::dtpWeekly_Change(int secondOfDay)
     m_timeOfDay = secondOfDay;
     Procedure procedure(m_prompts, Form1Location("dtpWeekly_Change"));
     procedure.step(100, [&] { m_settings.saveTimeOfDay(SettingKey::WeeklyTime, secondOfDay); });
-    m_switch.timeChanged(m_mode.value_or(Mode::None), secondOfDay, now());
+    m_switch.timeChanged(inputs(), now());
 }
 
 void ScheduleControls::cboWeekly_Change(std::string text)

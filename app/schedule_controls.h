@@ -13,6 +13,8 @@ namespace tarnwick::app {
 
 // "hh:mm:ss" of a count of seconds' magnitude within one day: 90061 shows 01:01:01, -5 shows 00:00:05.
 std::string FormatSeconds(std::int64_t seconds);
+// FormatSeconds, with the whole days before it when there is a day or more: "2 days 03:04:05".
+std::string CountdownText(std::int64_t seconds);
 // The status line's words for what the schedule reports; dayText is the weekly schedule's day.
 std::string StatusText(const schedule::Status &status, std::string_view dayText);
 
@@ -45,8 +47,10 @@ public:
     void Option5_Click();
     // Every edit of an interval box (0 hours, 1 minutes, 2 seconds), typed or set.
     void Text_Change(int box, std::string text);
+    // The box has the keyboard focus: the user edits it. It is not repaired meanwhile.
     void Text_GotFocus(int box);
-    // The focus moved from the box to another control of the window (not merely away from the window).
+    // The focus moved from the box to another control of the window (not merely away from the window): the entry is
+    // checked, and an entry the tick would repair is repaired now.
     void Text_LostFocus(int box);
     void dtpWeekly_Change(int secondOfDay);
     void cboWeekly_Change(std::string text);
@@ -83,6 +87,9 @@ private:
 
     std::optional<schedule::Mode> m_mode = schedule::Mode::Interval;
     std::array<std::string, 3> m_interval;
+    // What each box last held that was a number: the countdown's while the user edits a box into something else.
+    std::array<std::string, 3> m_lastNumber = {"0", "0", "5"};
+    std::optional<int> m_editing; // the box that has the keyboard focus
     int m_timeOfDay = 0;
     std::string m_weekday = "Sunday";
     int m_barMaximum = 100;

@@ -141,8 +141,10 @@ class Launcher
 {
 public:
     virtual ~Launcher() = default;
-    // Shows the text file in the platform's text viewer, without waiting for it.
-    virtual void openTextFile(const std::string &path) = 0;
+    // Shows the text file in the platform's text viewer, without waiting for it. Where a viewer can fail after it
+    // was started (the desktop's default ended with an error and no other viewer could show the file), failed is
+    // called later on the window's thread, with the reason.
+    virtual void openTextFile(const std::string &path, std::function<void(const std::string &)> failed) = 0;
     virtual void openUrl(const std::string &url) = 0;
 };
 

@@ -248,7 +248,7 @@ inline constexpr std::array<ControlDesign, 29> kControls = {{
      ControlKind::Label,
      "hour/s",
      Control::Frame3,
-     {2640, 345, 540, 225},
+     {2640, 345, 700, 225},
      FontRole::Control,
      false,
      true,
@@ -268,7 +268,7 @@ inline constexpr std::array<ControlDesign, 29> kControls = {{
      ControlKind::Label,
      "minute/s",
      Control::Frame3,
-     {3960, 345, 735, 225},
+     {3960, 345, 900, 225},
      FontRole::Control,
      false,
      true,
@@ -288,7 +288,7 @@ inline constexpr std::array<ControlDesign, 29> kControls = {{
      ControlKind::Label,
      "second/s",
      Control::Frame3,
-     {5520, 345, 780, 225},
+     {5520, 345, 900, 225},
      FontRole::Control,
      false,
      true,
@@ -395,6 +395,34 @@ TwipRect InWindow(const ControlDesign &design);
 // The window's client area, in twips; it cannot be resized.
 inline constexpr int kClientWidth = 15960;
 inline constexpr int kClientHeight = 6510;
+
+// The window laid out in a client area of at most a given size: the design wherever it fits. Where the room is too
+// narrow (a small screen at a high DPI), the right-hand column (the history view and its buttons) narrows down to
+// one button's width, its buttons then one a row in the full width; where it is too low, the two lists shorten.
+// Every control keeps its caption's room; what cannot be reached, nothing is.
+class WindowLayout
+{
+public:
+    // The design as it is.
+    WindowLayout();
+    // Fitted to a client area of at most maxWidth by maxHeight twips.
+    WindowLayout(int maxWidth, int maxHeight);
+
+    int clientWidth() const { return m_clientWidth; }
+    int clientHeight() const { return m_clientHeight; }
+    // A control's rectangle within its container.
+    const TwipRect &rect(Control control) const { return m_rects[static_cast<std::size_t>(control)]; }
+    // A control's rectangle within the window's client area.
+    TwipRect inWindow(Control control) const;
+    // Whether the layout is the design itself.
+    bool designed() const { return m_designed; }
+
+private:
+    std::array<TwipRect, kControlCount> m_rects {};
+    int m_clientWidth = kClientWidth;
+    int m_clientHeight = kClientHeight;
+    bool m_designed = true;
+};
 
 // The tooltip of the folder list (ListView1), in the window's own font.
 inline constexpr Control kTooltipControl = Control::ListView1;

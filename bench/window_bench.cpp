@@ -51,7 +51,7 @@ public:
 class NoLauncher final : public app::Launcher
 {
 public:
-    void openTextFile(const std::string &) override { }
+    void openTextFile(const std::string &, std::function<void(const std::string &)>) override { }
     void openUrl(const std::string &) override { }
 };
 

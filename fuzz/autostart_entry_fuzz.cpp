@@ -4,6 +4,7 @@
 #include "fuzz_input.h"
 
 #include "app/autostart_entry.h"
+#include "app/desktop_entry.h"
 
 #include <optional>
 #include <string>
@@ -122,5 +123,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     }
     Require(execLines == 1, "one Exec key", Escaped(entry));
+
+    // Read back as the desktop reads it, the entry starts this path and no other.
+    const std::optional<std::vector<std::string>> arguments = app::ExecArguments(*unescaped);
+    Require(arguments && arguments->size() == 1 && app::WithoutFieldCodes(arguments->front()) == path,
+            "the Exec value's arguments are the path alone", Escaped(*unescaped));
+    Require(app::StartsExecutable(entry, path), "the entry is recognised as starting the path", Escaped(entry));
+    Require(!app::StartsExecutable(entry, std::string(path) + "x"), "nor another path", Escaped(entry));
     return 0;
 }

@@ -36,11 +36,97 @@ QString ReadProblem(const QString &path, const QSettings &settings)
     return {};
 }
 
-std::string TextOf(const QVariant &value)
+// A key of the file as QSettings reads it: %XX stands for the byte XX.
+QString UnescapedKey(QByteArrayView key)
 {
-    // A hand-written value with a comma reads as a list: keep it as the text it was.
-    if (value.typeId() == QMetaType::QStringList)
+    QByteArray bytes;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        bool ok = false;
+        const int byte = i + 2 < key.size() && key[i] == '%' ? key.sliced(i + 1, 2).toInt(&ok, 16) : -1;
+        if (ok) {
+            bytes += static_cast<char>(byte);
+            i += 2;
+        } else {
+            bytes += key[i];
+        }
+    }
+    return QString::fromUtf8(bytes);
+}
+
+// A value of the file read as QSettings reads a text (escapes, quotes), except that a comma outside quotes is
+// kept: a value written by hand without quotes, "/a, b/", is one text, not a list.
+QString UnescapedValue(QByteArrayView raw)
+{
+    QByteArray out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == '\\' && i + 1 < raw.size()) {
+            const char next = raw[++i];
+            switch (next) {
+            case 'a':
+                out += '\a';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'v':
+                out += '\v';
+                break;
+            default:
+                out += next; // \\, \", \', \; and \, stand for themselves
+                break;
+            }
+        } else {
+            out += c;
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
+// The text of a key of the section as the file holds it, or nothing.
+std::optional<std::string> HandWrittenText(const QString &path, const QString &key)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    bool inSection = false;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const QByteArrayView trimmed = QByteArrayView(line).trimmed();
+        if (trimmed.startsWith('[')) {
+            inSection = trimmed == "[Tarnwick]";
+            continue;
+        }
+        const qsizetype equals = trimmed.indexOf('=');
+        if (inSection && equals > 0 && UnescapedKey(trimmed.first(equals).trimmed()) == key)
+            return UnescapedValue(trimmed.sliced(equals + 1).trimmed()).toStdString();
+    }
+    return std::nullopt;
+}
+
+std::string TextOf(const QVariant &value, const QString &path, const QString &key)
+{
+    // QSettings reads a value with a comma outside quotes as a list: the text as it was written is the setting.
+    if (value.typeId() == QMetaType::QStringList) {
+        if (std::optional<std::string> text = HandWrittenText(path, key))
+            return *text;
         return value.toStringList().join(u", "_s).toStdString();
+    }
     return value.toString().toStdString();
 }
 
@@ -66,7 +152,7 @@ IniSettingsStore::IniSettingsStore(const QString &iniPath)
     settings.beginGroup(kSection);
     const QStringList keys = settings.childKeys();
     for (const QString &key : keys)
-        m_held.insert_or_assign(key.toStdString(), TextOf(settings.value(key)));
+        m_held.insert_or_assign(key.toStdString(), TextOf(settings.value(key), m_path, key));
 }
 
 IniSettingsStore::~IniSettingsStore() = default;
@@ -93,6 +179,13 @@ void IniSettingsStore::write(std::string_view key, std::string_view text)
                                      .toStdString());
     }
     settings.beginGroup(kSection);
+    // QSettings writes the whole file back: a value written by hand that it read as a list would come back joined
+    // its own way ("/a,b/" as "/a, b/"). It goes back as the text it is.
+    const QStringList present = settings.childKeys();
+    for (const QString &name : present) {
+        if (name.toStdString() != key && settings.value(name).typeId() == QMetaType::QStringList)
+            settings.setValue(name, QString::fromStdString(TextOf(settings.value(name), m_path, name)));
+    }
     // Every setting the program holds goes back where it is missing (a deleted file, a key removed by hand); what
     // is there and was not changed now stays as the file has it.
     for (const auto &[heldKey, heldText] : m_held) {

@@ -18,7 +18,10 @@ constexpr int Twips(int twips)
 
 // A control's geometry within its container.
 QRect GeometryOf(const app::TwipRect &rect);
-// The window's fixed client area.
+// The window's fixed client area, as designed.
 QSize ClientSize();
+// The design fitted to a client area of at most the given size (device-independent pixels): the design itself
+// where it fits.
+app::WindowLayout LayoutFor(const QSize &room);
 
 } // namespace tarnwick

@@ -3,6 +3,7 @@
 #include "design_fonts.h"
 #include "history_model.h"
 #include "layout.h"
+#include "list_views.h"
 #include "utf8.h"
 
 #include "app/application.h"
@@ -29,6 +30,7 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -106,7 +108,7 @@ QWidget *MainWindow::makeControl(const app::ControlDesign &design, QWidget *cont
         break;
     }
     case ControlKind::ListView: {
-        auto *list = new QTreeWidget(container);
+        auto *list = new FolderListView(container);
         list->setRootIsDecorated(false);
         list->setUniformRowHeights(true);
         list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -118,7 +120,7 @@ QWidget *MainWindow::makeControl(const app::ControlDesign &design, QWidget *cont
         break;
     }
     case ControlKind::HistoryView: {
-        auto *view = new QTableView(container);
+        auto *view = new HistoryView(container);
         view->setFont(DesignFont(design.font)); // before the row height is taken from it
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -128,7 +130,6 @@ QWidget *MainWindow::makeControl(const app::ControlDesign &design, QWidget *cont
         // fixed row heights keep the view quick with a million rows
         view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
-        view->horizontalHeader()->setStretchLastSection(false);
         view->horizontalHeader()->setHighlightSections(false);
         // Tab moves on to the controls below, as everywhere else in the window, instead of from cell to cell.
         view->setTabKeyNavigation(false);
@@ -139,6 +140,8 @@ QWidget *MainWindow::makeControl(const app::ControlDesign &design, QWidget *cont
     case ControlKind::PushButton: {
         auto *button = new QPushButton(caption, container);
         button->setAutoDefault(false);
+        // Enter presses the focused button, as Space does (and as Enter does on Windows)
+        button->installEventFilter(this);
         widget = button;
         break;
     }
@@ -266,6 +269,16 @@ std::optional<std::size_t> MainWindow::selectedFolderRow() const
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (auto *button = qobject_cast<QPushButton *>(watched); button != nullptr && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            // a key held down presses the button once
+            if (!key->isAutoRepeat())
+                button->click();
+            return true;
+        }
+    }
     if (m_application == nullptr)
         return QWidget::eventFilter(watched, event);
     auto *folders = controlAs<QTreeWidget>(Control::ListView1);
@@ -447,6 +460,7 @@ void MainWindow::applySkinColours()
 
 void MainWindow::centre()
 {
+    fitToScreen();
     if (const QScreen *screen = this->screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -492,8 +506,34 @@ void MainWindow::closeEvent(QCloseEvent *event)
     Q_EMIT closed();
 }
 
+void MainWindow::fitToScreen()
+{
+    const QScreen *screen = this->screen();
+    if (screen == nullptr)
+        return;
+    // what the window manager's frame takes of the work area, once it is known
+    const QRect area = screen->availableGeometry();
+    const QSize frame = (frameGeometry().size() - size()).expandedTo({0, 0});
+    const app::WindowLayout layout = LayoutFor(area.size() - frame);
+    for (const app::ControlDesign &design : app::kControls)
+        control(design.control)->setGeometry(GeometryOf(layout.rect(design.control)));
+    setFixedSize(Twips(layout.clientWidth()), Twips(layout.clientHeight()));
+    // and within the work area, where it fits
+    const QRect placed = frameGeometry();
+    const int left = std::max(area.left(), std::min(placed.left(), area.right() + 1 - placed.width()));
+    const int top = std::max(area.top(), std::min(placed.top(), area.bottom() + 1 - placed.height()));
+    if (left != placed.left() || top != placed.top())
+        move(left, top);
+}
+
 void MainWindow::showEvent(QShowEvent *event)
 {
+    fitToScreen();
+    if (!m_watchingScreen && windowHandle() != nullptr) {
+        // on another screen the window fits that one
+        m_watchingScreen = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::fitToScreen);
+    }
     QWidget::showEvent(event);
     if (m_application != nullptr)
         m_application->windowShown();

@@ -77,12 +77,15 @@ private:
     std::optional<std::size_t> selectedFolderRow() const;
     int boxIndex(const QObject *object) const;
     void paintBackgrounds(const QColor &colour);
+    // Lays the window out for the work area of its screen: the design, fitted where the window would not fit.
+    void fitToScreen();
 
     app::Application *m_application = nullptr;
     std::array<QWidget *, app::kControlCount> m_controls {};
     HistoryModel *m_history = nullptr;
     QTimer *m_timer1 = nullptr;
     bool m_hourglass = false;
+    bool m_watchingScreen = false;
 };
 
 } // namespace tarnwick

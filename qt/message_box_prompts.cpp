@@ -13,10 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
-namespace {
-
-} // namespace
-
 MessageBoxPrompts::MessageBoxPrompts(QWidget *parent)
     : m_parent(parent)
     , m_title(QApplication::applicationName())
@@ -56,7 +52,9 @@ std::string MessageBoxPrompts::browseForFolder(std::string_view title)
 {
     if (TerminationSignals::requested())
         return {};
-    const QString chosen = QFileDialog::getExistingDirectory(m_parent, FromUtf8(title), {}, QFileDialog::ShowDirsOnly);
+    // in the user's home, not in whatever folder the program was started from
+    const QString chosen =
+        QFileDialog::getExistingDirectory(m_parent, FromUtf8(title), QDir::homePath(), QFileDialog::ShowDirsOnly);
     return FolderFromDialogResult(chosen).toStdString();
 }
 

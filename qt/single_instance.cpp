@@ -81,6 +81,15 @@ bool SingleInstance::lockMayBeLive() const
     return modified.isValid() && qAbs(modified.msecsTo(QDateTime::currentDateTime())) < kLockBeingWrittenMs;
 }
 
+void SingleInstance::removeLeftOver()
+{
+    const QFileInfo info(m_lockPath);
+    if (info.isDir() && !info.isSymLink())
+        QDir().rmdir(m_lockPath); // an empty folder only: what is in a folder is not ours to delete
+    else
+        m_lock.removeStaleLockFile();
+}
+
 bool SingleInstance::claim()
 {
     QDeadlineTimer deadline(kAnswerWaitMs);
@@ -94,10 +103,14 @@ bool SingleInstance::claim()
             return false;
         if (!lockMayBeLive()) {
             // No copy answers and none can be starting: what is there is left over (a copy that died while
-            // writing it, a full disk, a folder in its place). Take it over where it is a file; run in any case.
-            m_lock.removeStaleLockFile();
-            m_lock.tryLock(0);
-            break;
+            // writing it, a full disk, a folder in its place). It is taken over, so that this copy holds the lock.
+            removeLeftOver();
+            // Ours now; or what is there cannot be removed (another user's, a folder with something in it), and
+            // this copy runs without the lock rather than wait for an answer that cannot come.
+            if (m_lock.tryLock(0) || !lockMayBeLive())
+                break;
+            // another copy took it over first: it answers once it listens
+            continue;
         }
         // A copy holds the lock but never answers (stopped, hung): this one runs beside it and leaves its socket
         // alone, so that it answers later starts again once it goes on.

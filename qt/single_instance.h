@@ -34,6 +34,7 @@ Q_SIGNALS:
 private:
     bool askRunningCopyToShow() const;
     bool lockMayBeLive() const;
+    void removeLeftOver();
 
     QString m_socketName;
     QString m_lockPath;

@@ -1,6 +1,7 @@
 #include "xdg_autostart.h"
 
 #include "app/autostart_entry.h"
+#include "app/desktop_entry.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,28 +25,16 @@ QString XdgAutostart::entryPath() const
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/autostart/tarnwick.desktop"_s;
 }
 
-namespace {
-
-// The entry's Exec line, or nothing.
-QByteArray ExecLine(const QByteArray &entry)
-{
-    for (const QByteArray &line : entry.split('\n')) {
-        if (line.startsWith("Exec="))
-            return line.trimmed();
-    }
-    return {};
-}
-
-} // namespace
-
 bool XdgAutostart::registered() const
 {
     QFile file(entryPath());
     if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray expected = ExecLine(QByteArray::fromStdString(app::AutostartEntry(m_executable.toStdString())));
     // an entry is a few hundred bytes: no need to read a huge file whole to see that it is not ours
-    return ExecLine(file.read(64 * 1024)) == expected;
+    const QByteArray entry = file.read(64 * 1024);
+    // the entry as the desktop reads it, whatever the order of its keys or however its Exec is written
+    return app::StartsExecutable(std::string_view(entry.constData(), static_cast<std::size_t>(entry.size())),
+                                 m_executable.toStdString());
 }
 
 void XdgAutostart::add()

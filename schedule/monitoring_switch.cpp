@@ -18,7 +18,7 @@ void MonitoringSwitch::switchOn(const TickInputs &inputs, const Now &now, Action
     m_state = State::On;
     actions.shownState = State::On;
     if (timeOfDayMode(inputs.mode))
-        m_scheduler.baseCountdown(inputs.timeOfDay, now);
+        m_scheduler.baseCountdown(inputs, now);
     m_scheduler.SwitchedOn(now);
     actions.timer = true;
 }
@@ -109,18 +109,28 @@ Actions MonitoringSwitch::passFinished()
     return actions;
 }
 
-void MonitoringSwitch::optionChosen(Mode mode, int timeOfDay, const Now &now)
+void MonitoringSwitch::optionChosen(const TickInputs &inputs, const Now &now)
 {
-    if (mode == Mode::Interval)
+    if (inputs.mode == Mode::Interval)
         m_scheduler.restartInterval();
-    else if (timeOfDayMode(mode))
-        m_scheduler.baseCountdown(timeOfDay, now);
+    else if (timeOfDayMode(inputs.mode))
+        m_scheduler.baseCountdown(inputs, now);
 }
 
-void MonitoringSwitch::timeChanged(Mode mode, int timeOfDay, const Now &now)
+std::optional<std::string> MonitoringSwitch::repairOnLeaving(const TickInputs &inputs, int box) const
 {
-    if (mode == Mode::Daily)
-        m_scheduler.baseCountdown(timeOfDay, now);
+    if (m_state != State::On || inputs.mode != Mode::Interval || box < 0 || box > 2)
+        return std::nullopt;
+    const auto index = static_cast<std::size_t>(box);
+    if (IsNumeric(inputs.interval[index], inputs.decimalSeparator))
+        return std::nullopt;
+    return std::string(kIntervalRepairs[index]);
+}
+
+void MonitoringSwitch::timeChanged(const TickInputs &inputs, const Now &now)
+{
+    if (timeOfDayMode(inputs.mode))
+        m_scheduler.baseCountdown(inputs, now);
 }
 
 } // namespace tarnwick::schedule

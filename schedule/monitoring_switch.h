@@ -57,11 +57,14 @@ public:
     // The running pass ended, or it could not be started (the window reports that failure): monitoring goes on.
     // Returns a waiting scheduled pass to start, if one came due and monitoring is still on.
     Actions passFinished();
-    // The schedule controls: choosing the interval mode restarts its count; daily and weekly base the countdown.
-    void optionChosen(Mode mode, int timeOfDay, const Now &now);
-    // The time picker changed: in the daily mode the countdown is based again (not in the weekly mode, whose
-    // length stays until the mode is chosen again or monitoring is switched on).
-    void timeChanged(Mode mode, int timeOfDay, const Now &now);
+    // The schedule controls (inputs.mode is the mode chosen): choosing the interval mode restarts its count; daily
+    // and weekly base the countdown.
+    void optionChosen(const TickInputs &inputs, const Now &now);
+    // The time picker changed: in the daily and weekly modes the countdown is based again on the new time.
+    void timeChanged(const TickInputs &inputs, const Now &now);
+    // The focus left an interval box: the text that replaces an entry that is no number, where the tick would
+    // replace it (monitoring on, in the interval mode); nothing otherwise.
+    std::optional<std::string> repairOnLeaving(const TickInputs &inputs, int box) const;
     // An error report of a tick is open / closed (the window calls these around it).
     void reportOpened() { m_reportOpen = true; }
     void reportClosed() { m_reportOpen = false; }

@@ -115,11 +115,6 @@ std::optional<std::int32_t> RoundHalfEven(double value)
     return static_cast<std::int32_t>(rounded);
 }
 
-std::int32_t SecondsUntil(int nowSecondOfDay, int targetSecondOfDay)
-{
-    return targetSecondOfDay - nowSecondOfDay;
-}
-
 int Now::weekday() const
 {
     // day 0 was a Saturday
@@ -142,9 +137,11 @@ Now NowOf(Date localDate)
     return {day, seconds};
 }
 
-void Scheduler::baseCountdown(int timeOfDay, const Now &now)
+void Scheduler::baseCountdown(const TickInputs &inputs, const Now &now)
 {
-    TotalSeconds = SecondsUntil(now.secondOfDay, timeOfDay);
+    m_target = nextOccurrence(inputs, now);
+    if (m_target)
+        TotalSeconds = static_cast<std::int32_t>(*m_target - instantOf(now));
     m_previous = instantOf(now);
 }
 
@@ -193,34 +190,56 @@ bool Scheduler::occurrenceDue(const TickInputs &inputs, const Now &now)
     return true;
 }
 
+std::optional<std::int64_t> Scheduler::nextOccurrence(const TickInputs &inputs, const Now &now) const
+{
+    if (inputs.timeOfDay < 0 || inputs.timeOfDay >= 86400)
+        return std::nullopt;
+    const bool weekly = inputs.mode == Mode::Weekly;
+    if (weekly && (!inputs.weekday || *inputs.weekday < 0 || *inputs.weekday > 6))
+        return std::nullopt;
+    std::int64_t day = now.secondOfDay <= inputs.timeOfDay ? now.day : now.day + 1;
+    if (weekly)
+        day += (*inputs.weekday - Now {day, 0}.weekday() + 7) % 7;
+    std::int64_t occurrence = day * 86400 + inputs.timeOfDay;
+    // the one in this very second may have run already (a fast timer, a clock set back): the next one then
+    const std::int64_t period = weekly ? 7 * 86400 : 86400;
+    if (m_lastRun && occurrence <= *m_lastRun)
+        occurrence += ((*m_lastRun - occurrence) / period + 1) * period;
+    return occurrence;
+}
+
 void Scheduler::tickTimeOfDay(const TickInputs &inputs, const Now &now, TickResult &result)
 {
-    result.barMaximum = TotalSeconds;
-    const std::int32_t remaining = SecondsUntil(now.secondOfDay, inputs.timeOfDay);
-    const std::int64_t elapsed = static_cast<std::int64_t>(TotalSeconds) - remaining;
-    ElapsedSeconds = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        elapsed, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
     Status status {true, inputs.mode, std::nullopt};
-    if (remaining >= 0) {
+    const std::optional<std::int64_t> next = nextOccurrence(inputs, now);
+    if (next) {
+        const std::int64_t remaining = *next - instantOf(now);
+        // a new occurrence to count down to (the last one came, or the time or day changed): the bar starts empty
+        if (next != m_target) {
+            m_target = next;
+            TotalSeconds = static_cast<std::int32_t>(remaining);
+        }
+        ElapsedSeconds = static_cast<std::int32_t>(std::clamp<std::int64_t>(TotalSeconds - remaining,
+                                                                            std::numeric_limits<std::int32_t>::min(),
+                                                                            std::numeric_limits<std::int32_t>::max()));
         result.barValue = ElapsedSeconds;
         status.secondsLeft = remaining;
     } else {
-        // the day's time has passed: no countdown until midnight
         result.barValue = 0;
     }
+    result.barMaximum = TotalSeconds;
     result.status = status;
     result.due = occurrenceDue(inputs, now);
 }
 
 void Scheduler::tickInterval(const TickInputs &inputs, bool passRunning, TickResult &result)
 {
-    static constexpr std::array<const char *, 3> repaired = {"0", "0", "5"};
     std::array<double, 3> values {};
     for (std::size_t box = 0; box < 3; ++box) {
         std::optional<double> value = ToNumber(inputs.interval[box], inputs.decimalSeparator);
         if (!value) {
-            result.repairs[box] = repaired[box];
-            value = ToNumber(repaired[box], ".");
+            result.repairs[box] = std::string(kIntervalRepairs[box]);
+            value = ToNumber(kIntervalRepairs[box], ".");
         }
         values[box] = *value;
     }
@@ -233,8 +252,9 @@ void Scheduler::tickInterval(const TickInputs &inputs, bool passRunning, TickRes
     result.barMaximum = TotalSeconds;
     if (TotalSeconds >= ElapsedSeconds)
         result.barValue = ElapsedSeconds;
+    // an interval shortened below the time already counted comes due now
     result.status = Status {true, Mode::Interval,
-                            static_cast<std::int64_t>(TotalSeconds) - static_cast<std::int64_t>(ElapsedSeconds)};
+                            std::max<std::int64_t>(static_cast<std::int64_t>(TotalSeconds) - ElapsedSeconds, 0)};
     // Due once the count reaches the interval; an interval below one second is due at every tick.
     if (!passRunning && ElapsedSeconds >= TotalSeconds) {
         result.due = true;

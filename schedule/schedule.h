@@ -21,9 +21,8 @@ std::optional<double> ToNumber(std::string_view text, std::string_view decimalSe
 // Rounded to the nearest whole number, halves to the even one; nothing when it does not fit 32 bits.
 std::optional<std::int32_t> RoundHalfEven(double value);
 
-// Seconds from now to today's occurrence of a time of day (both as seconds since midnight); negative once
-// that time has passed today.
-std::int32_t SecondsUntil(int nowSecondOfDay, int targetSecondOfDay);
+// What an interval box that holds no number is set back to: hours, minutes, seconds.
+inline constexpr std::array<std::string_view, 3> kIntervalRepairs = {"0", "0", "5"};
 
 // What one tick reads from the schedule controls.
 struct TickInputs {
@@ -52,8 +51,7 @@ Now NowOf(Date localDate);
 struct Status {
     bool on = false;
     Mode mode = Mode::None; // the schedule that counts down
-    // The seconds left, negative when an interval was shortened below the time already counted; absent while the
-    // time of a daily or weekly schedule has passed for today.
+    // The seconds left until the next pass, 0 when it starts now; absent when the weekly schedule names no day.
     std::optional<std::int64_t> secondsLeft;
 
     bool operator==(const Status &) const = default;
@@ -76,7 +74,9 @@ struct TickResult {
 // A daily or weekly pass is due at the first tick at or after its time when the previous tick (or the moment
 // monitoring was switched on or the countdown based) was before it. Ticks may come late, stop during a suspend
 // or find the clock set back: a missed occurrence runs once at the next tick, however many were missed, and an
-// occurrence that has run never runs again.
+// occurrence that has run never runs again. The countdown shown runs to the next occurrence that will run (today's
+// time until it has come, then tomorrow's; the next day of the week the weekly schedule names), and its full length
+// is taken afresh whenever that occurrence changes, so that the bar fills towards it.
 class Scheduler
 {
 public:
@@ -84,8 +84,8 @@ public:
     // the interval mode is never due; the daily and weekly modes still report an occurrence that comes due.
     TickResult tick(const TickInputs &inputs, const Now &now, bool passRunning = false);
 
-    // Daily and weekly: the countdown's full length becomes the seconds from now to the chosen time of day.
-    void baseCountdown(int timeOfDay, const Now &now);
+    // Daily and weekly: the countdown's full length becomes the seconds from now to the next occurrence.
+    void baseCountdown(const TickInputs &inputs, const Now &now);
 
     // Automatic monitoring was switched on: occurrences before now are not caught up.
     void SwitchedOn(const Now &now) { m_previous = instantOf(now); }
@@ -99,12 +99,15 @@ public:
 private:
     // Seconds on the local clock since day 0; occurrences and ticks are compared in it.
     static std::int64_t instantOf(const Now &now) { return now.day * 86400 + now.secondOfDay; }
+    // The first occurrence at or after now that has not run; nothing without a valid time or day.
+    std::optional<std::int64_t> nextOccurrence(const TickInputs &inputs, const Now &now) const;
     bool occurrenceDue(const TickInputs &inputs, const Now &now);
     void tickTimeOfDay(const TickInputs &inputs, const Now &now, TickResult &result);
     void tickInterval(const TickInputs &inputs, bool passRunning, TickResult &result);
 
     std::optional<std::int64_t> m_previous; // the previous tick, or when monitoring was switched on or based
     std::optional<std::int64_t> m_lastRun; // the latest occurrence found due
+    std::optional<std::int64_t> m_target; // the occurrence the countdown was based on
 };
 
 } // namespace tarnwick::schedule

@@ -43,7 +43,7 @@ std::wstring NotepadCommandLine(const std::string &path)
     return L"notepad \"" + Wide(path) + L"\"";
 }
 
-void Launcher::openTextFile(const std::string &path)
+void Launcher::openTextFile(const std::string &path, std::function<void(const std::string &)>)
 {
     std::wstring commandLine = NotepadCommandLine(path);
     STARTUPINFOW startup {};

@@ -50,7 +50,8 @@ public:
         : m_owner(owner)
     {
     }
-    void openTextFile(const std::string &path) override;
+    // Notepad is there on every Windows: a failure to start it is told at once, and nothing comes later.
+    void openTextFile(const std::string &path, std::function<void(const std::string &)> failed) override;
     void openUrl(const std::string &url) override;
 
 private:

@@ -19,9 +19,9 @@ constexpr int kDropDownListTwips = 60;
 
 } // namespace
 
-RECT ControlRect(const app::ControlDesign &design, int dpi)
+RECT ControlRect(const app::ControlDesign &design, const app::WindowLayout &layout, int dpi)
 {
-    const app::TwipRect twips = app::InWindow(design);
+    const app::TwipRect twips = layout.inWindow(design.control);
     const int left = TwipsToPixels(twips.left, dpi);
     const int top = TwipsToPixels(twips.top, dpi);
     int height = TwipsToPixels(twips.height, dpi);
@@ -30,22 +30,37 @@ RECT ControlRect(const app::ControlDesign &design, int dpi)
     return {left, top, left + TwipsToPixels(twips.width, dpi), top + height};
 }
 
-void LayOut(HWND window, DWORD style, DWORD exStyle, const std::function<HWND(app::Control)> &control, HWND tooltip,
-            const DesignFonts &fonts, int dpi)
+app::WindowLayout LayoutFor(HWND window, DWORD style, DWORD exStyle, int dpi)
 {
-    const RECT frame = WindowRectFor(TwipsToPixels(app::kClientWidth, dpi), TwipsToPixels(app::kClientHeight, dpi),
-                                     style, exStyle, dpi);
+    MONITORINFO monitor {};
+    monitor.cbSize = sizeof monitor;
+    if (!::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor))
+        return {};
+    // the frame around a client area of no size is what the frame takes of the work area
+    const RECT frame = WindowRectFor(0, 0, style, exStyle, dpi);
+    const RECT &area = monitor.rcWork;
+    const int width = area.right - area.left - (frame.right - frame.left);
+    const int height = area.bottom - area.top - (frame.bottom - frame.top);
+    const app::WindowLayout fitted(::MulDiv(width, 1440, dpi) - 1, ::MulDiv(height, 1440, dpi) - 1);
+    return fitted.designed() ? app::WindowLayout() : fitted;
+}
+
+void LayOut(HWND window, DWORD style, DWORD exStyle, const std::function<HWND(app::Control)> &control, HWND tooltip,
+            const DesignFonts &fonts, int dpi, const app::WindowLayout &layout)
+{
+    const RECT frame = WindowRectFor(TwipsToPixels(layout.clientWidth(), dpi),
+                                     TwipsToPixels(layout.clientHeight(), dpi), style, exStyle, dpi);
     ::SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     for (const app::ControlDesign &design : app::kControls) {
         const HWND handle = control(design.control);
         ::SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(fonts[design.font]), FALSE);
-        const RECT rect = ControlRect(design, dpi);
+        const RECT rect = ControlRect(design, layout, dpi);
         ::SetWindowPos(handle, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                        SWP_NOZORDER | SWP_NOACTIVATE);
         if (design.kind == app::ControlKind::DropDownList) {
             // closed, it keeps the design's height
-            const int closed = TwipsToPixels(design.rect.height, dpi) - kDropDownBorder;
+            const int closed = TwipsToPixels(layout.rect(design.control).height, dpi) - kDropDownBorder;
             ::SendMessageW(handle, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), std::max(closed, 1));
         }
     }

@@ -175,9 +175,13 @@ HWND MainWindow::makeControl(const app::ControlDesign &design, bool startsGroup)
         ::SendMessageW(window, PBM_SETRANGE32, 0, 100);
         break;
     case ControlKind::ListView:
-    case ControlKind::HistoryView:
         ::SendMessageW(window, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                        LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP);
+        break;
+    case ControlKind::HistoryView:
+        // the tip of a row is its whole path, which the File column may show cut
+        ::SendMessageW(window, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+                       LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP | LVS_EX_INFOTIP);
         break;
     case ControlKind::DropDownList:
         for (const std::string_view item : design.items)
@@ -191,11 +195,13 @@ HWND MainWindow::makeControl(const app::ControlDesign &design, bool startsGroup)
 
 void MainWindow::layout()
 {
+    m_layout = LayoutFor(m_window, kWindowStyle, kWindowExStyle, m_dpi);
     LayOut(
         m_window, kWindowStyle, kWindowExStyle, [this](Control which) { return control(which); }, m_tooltip, *m_fonts,
-        m_dpi);
+        m_dpi, m_layout);
     for (const Control list : {Control::ListView1, Control::ListView2})
         ScaleColumns(control(list), m_columns[list == Control::ListView1 ? 0 : 1], m_dpi);
+    m_history->fillLastColumn();
 }
 
 HWND MainWindow::control(Control which) const
@@ -355,10 +361,11 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_GETMINMAXINFO: {
-        // The design's size holds even where it is larger than the screen (a small screen at a high DPI).
+        // The layout's size holds even where it is larger than the screen (a screen too small for it even fitted).
         auto *limits = reinterpret_cast<MINMAXINFO *>(lParam);
-        const RECT frame = WindowRectFor(TwipsToPixels(app::kClientWidth, m_dpi),
-                                         TwipsToPixels(app::kClientHeight, m_dpi), kWindowStyle, kWindowExStyle, m_dpi);
+        const RECT frame =
+            WindowRectFor(TwipsToPixels(m_layout.clientWidth(), m_dpi), TwipsToPixels(m_layout.clientHeight(), m_dpi),
+                          kWindowStyle, kWindowExStyle, m_dpi);
         limits->ptMaxTrackSize.x = std::max<LONG>(limits->ptMaxTrackSize.x, frame.right - frame.left);
         limits->ptMaxTrackSize.y = std::max<LONG>(limits->ptMaxTrackSize.y, frame.bottom - frame.top);
         return 0;
@@ -374,8 +381,20 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         const auto *suggested = reinterpret_cast<const RECT *>(lParam);
         ::SetWindowPos(m_window, nullptr, suggested->left, suggested->top, 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        keepInWorkArea();
         return 0;
     }
+    case WM_DISPLAYCHANGE:
+        // another screen size: the layout follows it
+        layout();
+        keepInWorkArea();
+        break;
+    case WM_SETTINGCHANGE:
+        if (wParam == SPI_SETWORKAREA) {
+            layout();
+            keepInWorkArea();
+        }
+        break;
     case WM_CLOSE:
         close();
         return 0;
@@ -466,8 +485,19 @@ std::optional<std::size_t> MainWindow::selectedFolderRow() const
 
 LRESULT MainWindow::notify(const NMHDR &header, LPARAM lParam)
 {
-    if (header.idFrom == static_cast<UINT_PTR>(ControlId(Control::ListView2)) && header.code == LVN_GETDISPINFOW) {
-        m_history->cellText(*reinterpret_cast<NMLVDISPINFOW *>(lParam));
+    if (header.idFrom == static_cast<UINT_PTR>(ControlId(Control::ListView2))) {
+        if (header.code == LVN_GETDISPINFOW)
+            m_history->cellText(*reinterpret_cast<NMLVDISPINFOW *>(lParam));
+        else if (header.code == LVN_GETINFOTIPW)
+            m_history->infoTip(*reinterpret_cast<NMLVGETINFOTIPW *>(lParam));
+        return 0;
+    }
+    const auto historyHeader = reinterpret_cast<HWND>(::SendMessageW(control(Control::ListView2), LVM_GETHEADER, 0, 0));
+    if (header.hwndFrom == historyHeader && historyHeader != nullptr &&
+        (header.code == HDN_ENDTRACKW || header.code == HDN_DIVIDERDBLCLICKW) &&
+        reinterpret_cast<const NMHEADERW *>(lParam)->iItem != app::HistoryRows::FileColumn) {
+        // another column's edge was moved: once it has its new width, the last column takes what is left
+        PostToWindow(m_window, [this] { m_history->fillLastColumn(); });
         return 0;
     }
     app::Application *a = m_closed ? nullptr : m_application;
@@ -583,6 +613,8 @@ void MainWindow::setColumns(Control listView, const std::vector<app::Column> &co
         return;
     SetColumns(control(listView), columns, m_dpi);
     m_columns[listView == Control::ListView1 ? 0 : 1] = columns;
+    if (listView == Control::ListView2)
+        m_history->fillLastColumn();
 }
 
 void MainWindow::appendFolderRows(const std::vector<std::string> &rows)
@@ -614,6 +646,8 @@ void MainWindow::clearFolderRows()
 void MainWindow::appendHistory(app::HistoryBatch batch)
 {
     m_history->append(std::move(batch));
+    // the rows may have brought a scroll bar, which takes its width from the last column
+    m_history->fillLastColumn();
 }
 
 void MainWindow::clearHistory()
@@ -672,6 +706,21 @@ void MainWindow::centre()
     const int height = frame.bottom - frame.top;
     ::SetWindowPos(m_window, nullptr, area.left + (area.right - area.left - width) / 2,
                    area.top + (area.bottom - area.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MainWindow::keepInWorkArea() const
+{
+    RECT frame;
+    MONITORINFO monitor {};
+    monitor.cbSize = sizeof monitor;
+    if (!::GetWindowRect(m_window, &frame) ||
+        !::GetMonitorInfoW(::MonitorFromWindow(m_window, MONITOR_DEFAULTTONEAREST), &monitor))
+        return;
+    const RECT &area = monitor.rcWork;
+    const int left = std::max(area.left, std::min<LONG>(frame.left, area.right - (frame.right - frame.left)));
+    const int top = std::max(area.top, std::min<LONG>(frame.top, area.bottom - (frame.bottom - frame.top)));
+    if (left != frame.left || top != frame.top)
+        ::SetWindowPos(m_window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void MainWindow::showNormal()

@@ -4,6 +4,7 @@
 #include "history_list.h"
 
 #include "app/toolkit.h"
+#include "app/window_design.h"
 
 #include <windows.h>
 
@@ -103,6 +104,8 @@ private:
     void create();
     HWND makeControl(const app::ControlDesign &design, bool startsGroup);
     void layout();
+    // Moves the window back into its screen's work area where a part of it lies outside.
+    void keepInWorkArea() const;
     void command(int code, HWND from);
     LRESULT notify(const NMHDR &header, LPARAM lParam);
     std::optional<std::size_t> selectedFolderRow() const;
@@ -121,6 +124,7 @@ private:
     UINT m_taskbarCreated = 0;
 
     int m_dpi = 96;
+    app::WindowLayout m_layout; // the design, fitted to the screen's work area where it is larger
     std::unique_ptr<DesignFonts> m_fonts;
     HBRUSH m_background = nullptr;
     COLORREF m_backgroundColour = RGB(255, 255, 255);

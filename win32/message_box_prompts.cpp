@@ -3,6 +3,7 @@
 #include "scoped_count.h"
 #include "text.h"
 
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <cwchar>
@@ -19,6 +20,74 @@ BOOL CALLBACK endDialog(HWND window, LPARAM)
     if (std::wstring_view(className) == L"#32770")
         ::EndDialog(window, IDCANCEL);
     return TRUE;
+}
+
+// The width a window needs for its title in the caption bar: the title in the caption font, an icon and three
+// buttons beside it, and the frame. Under Wine the X window manager draws the caption with all of these; a box as
+// narrow as a short message would otherwise show its title as "T...".
+int widthForTitle(HWND window)
+{
+    wchar_t title[256] = {};
+    const int length = ::GetWindowTextW(window, title, 256);
+    NONCLIENTMETRICSW metrics {};
+    metrics.cbSize = sizeof metrics;
+    if (length <= 0 || !::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+        return 0;
+    const HFONT font = ::CreateFontIndirectW(&metrics.lfCaptionFont);
+    const HDC dc = ::GetDC(window);
+    const HGDIOBJ previous = ::SelectObject(dc, font);
+    SIZE extent {};
+    ::GetTextExtentPoint32W(dc, title, length, &extent);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(window, dc);
+    ::DeleteObject(font);
+    return extent.cx + 2 * ::GetSystemMetrics(SM_CXFIXEDFRAME) + 3 * ::GetSystemMetrics(SM_CXSIZE) +
+        ::GetSystemMetrics(SM_CXSMICON) + 2 * ::GetSystemMetrics(SM_CXEDGE);
+}
+
+// Wider where the title would not fit, its contents moved to stay centred.
+void widenForTitle(HWND box)
+{
+    RECT frame;
+    if (!::GetWindowRect(box, &frame))
+        return;
+    const int width = frame.right - frame.left;
+    const int wanted = widthForTitle(box);
+    if (wanted <= width)
+        return;
+    const int shift = (wanted - width) / 2;
+    ::SetWindowPos(box, nullptr, frame.left - shift, frame.top, wanted, frame.bottom - frame.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    for (HWND child = ::GetWindow(box, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        RECT place;
+        ::GetWindowRect(child, &place);
+        ::MapWindowPoints(nullptr, box, reinterpret_cast<POINT *>(&place), 2);
+        ::SetWindowPos(child, nullptr, place.left + shift, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+// The message box's own procedure lays it out as it initialises; then it is widened where needed.
+LRESULT CALLBACK messageBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR)
+{
+    if (message == WM_NCDESTROY)
+        ::RemoveWindowSubclass(box, &messageBoxProc, id);
+    const LRESULT result = ::DefSubclassProc(box, message, wParam, lParam);
+    if (message == WM_INITDIALOG)
+        widenForTitle(box);
+    return result;
+}
+
+// Watches for the message box being made, to take part in its initialisation.
+LRESULT CALLBACK watchCreation(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND) {
+        const auto window = reinterpret_cast<HWND>(wParam);
+        wchar_t className[16] = {};
+        ::GetClassNameW(window, className, 16);
+        if (std::wstring_view(className) == L"#32770")
+            ::SetWindowSubclass(window, &messageBoxProc, 0, 0);
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 } // namespace
@@ -38,7 +107,11 @@ int MessageBoxPrompts::show(std::string_view text, const std::wstring &caption, 
     if (m_closing)
         return IDCANCEL;
     const ScopedCount open(m_open);
-    return ::MessageBoxW(m_owner, Wide(text).c_str(), caption.c_str(), type);
+    const HHOOK hook = ::SetWindowsHookExW(WH_CBT, &watchCreation, nullptr, ::GetCurrentThreadId());
+    const int answer = ::MessageBoxW(m_owner, Wide(text).c_str(), caption.c_str(), type);
+    if (hook != nullptr)
+        ::UnhookWindowsHookEx(hook);
+    return answer;
 }
 
 void MessageBoxPrompts::message(std::string_view text)

@@ -171,11 +171,12 @@ public:
 class RecordingLauncher : public app::Launcher
 {
 public:
-    void openTextFile(const std::string &path) override
+    void openTextFile(const std::string &path, std::function<void(const std::string &)> failed) override
     {
         if (fail)
             throw std::runtime_error("no text viewer");
         textFiles.push_back(path);
+        viewerFailed = std::move(failed);
     }
     void openUrl(const std::string &url) override
     {
@@ -187,6 +188,8 @@ public:
     std::vector<std::string> textFiles;
     std::vector<std::string> urls;
     bool fail = false;
+    // What the last viewer started calls when it fails after its start.
+    std::function<void(const std::string &)> viewerFailed;
 };
 
 class RecordingClipboard : public app::Clipboard

@@ -308,49 +308,47 @@ TEST_F(FolderListTest, ClosingDuringTheEnumerationAddsNothing)
     EXPECT_TRUE(harness.prompts.errors.empty());
 }
 
-TEST_F(FolderListTest, RemovingByDeleteIsNotStoredButByDoubleClickIs)
+// Every change of the list is stored at once: what the list shows is what the next start shows.
+TEST_F(FolderListTest, RemovalsByDeleteAndDoubleClickAndClearListAreStoredAtOnce)
 {
-    const std::string a = native("/a/"), b = native("/b/"), c = native("/c/");
-    harness.store(SettingKey::Folders, stored({a, b, c}));
+    const std::string a = native("/a/"), b = native("/b/"), c = native("/c/"), d = native("/d/");
+    harness.store(SettingKey::Folders, stored({a, b, c, d}));
     harness.start();
 
-    // nothing selected, a selection past the end, another key: nothing is removed
+    // nothing selected, a selection past the end, another key: nothing is removed, nothing stored
     app().ListView1_KeyDown(app::kDeleteKey, std::nullopt);
     app().ListView1_DblClick(std::nullopt);
-    app().ListView1_KeyDown(app::kDeleteKey, 3);
-    app().ListView1_DblClick(3);
+    app().ListView1_KeyDown(app::kDeleteKey, 4);
+    app().ListView1_DblClick(4);
     app().ListView1_KeyDown(65, 1);
-    EXPECT_EQ(rows(), (Rows {a, b, c}));
+    EXPECT_EQ(rows(), (Rows {a, b, c, d}));
+    EXPECT_EQ(storedList(), stored({a, b, c, d}));
 
     app().ListView1_KeyDown(app::kDeleteKey, 1);
-    EXPECT_EQ(rows(), (Rows {a, c}));
-    EXPECT_EQ(app().folderList().rows(), (Rows {a, c}));
-    EXPECT_EQ(storedList(), stored({a, b, c}));
+    EXPECT_EQ(rows(), (Rows {a, c, d}));
+    EXPECT_EQ(app().folderList().rows(), (Rows {a, c, d}));
+    EXPECT_EQ(storedList(), stored({a, c, d}));
 
     app().ListView1_DblClick(0);
-    EXPECT_EQ(rows(), Rows {c});
-    EXPECT_EQ(storedList(), stored({c}));
-    app().ListView1_DblClick(0);
-    EXPECT_TRUE(rows().empty());
-    EXPECT_EQ(storedList(), "");
-    app().ListView1_DblClick(0);
-    EXPECT_TRUE(harness.prompts.errors.empty());
-}
+    EXPECT_EQ(rows(), (Rows {c, d}));
+    EXPECT_EQ(storedList(), stored({c, d}));
 
-TEST_F(FolderListTest, ClearListIsNotStored)
-{
-    const std::string a = native("/a/");
-    harness.store(SettingKey::Folders, a + kStoredSeparator);
+    // a restart shows what the list showed
+    harness.application.reset();
     harness.start();
+    EXPECT_EQ(rows(), (Rows {c, d}));
+
     app().PushButton7_Click();
     EXPECT_TRUE(rows().empty());
     EXPECT_TRUE(app().folderList().rows().empty());
-    EXPECT_EQ(storedList(), a + kStoredSeparator);
+    EXPECT_EQ(storedList(), "");
+    harness.application.reset();
+    harness.start();
+    EXPECT_TRUE(rows().empty());
 
-    // the next storing command writes the rows as they are then
-    harness.prompts.folders = {native("/new")};
-    app().PushButton3_Click();
-    EXPECT_EQ(storedList(), native("/new/") + kStoredSeparator);
+    app().ListView1_DblClick(0);
+    app().ListView1_KeyDown(app::kDeleteKey, 0);
+    EXPECT_TRUE(harness.prompts.errors.empty());
 }
 
 TEST_F(FolderListTest, SampleDataAddsTheDesktopEachTime)
@@ -394,6 +392,17 @@ TEST_F(FolderListTest, AListThatCannotBeStoredIsReportedAndTheRowStays)
     EXPECT_EQ(harness.prompts.errors.size(), 2u);
     EXPECT_EQ(harness.view.pointer, app::Pointer::Default);
     EXPECT_FALSE(app().folderList().busy());
+
+    // the Delete key and "Clear List" report theirs under their own names; the rows go all the same
+    harness.prompts.errors.clear();
+    app().ListView1_KeyDown(app::kDeleteKey, 0);
+    app().PushButton7_Click();
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(
+        harness.prompts.errors,
+        (std::vector<std::string> {
+            app::ErrorReportText("the settings file is read-only", app::Form1Location("ListView1_KeyDown"), 100),
+            app::ErrorReportText("the settings file is read-only", app::Form1Location("PushButton7_Click"), 102)}));
 }
 
 } // namespace

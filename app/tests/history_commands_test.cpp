@@ -61,6 +61,27 @@ TEST_F(HistoryCommandsTest, ViewOpensTheLogInTheTextViewer)
               app::ErrorReportText("no text viewer", app::Form1Location("PushButton1_Click"), 100));
 }
 
+// A viewer that was started and then could not show the log (the desktop's default needed a terminal) is reported,
+// as a viewer that could not be started is; after the window has gone, nothing is.
+TEST_F(HistoryCommandsTest, AViewerThatFailsAfterItsStartIsReported)
+{
+    writeLog("line\n");
+    app().PushButton1_Click();
+    ASSERT_TRUE(harness.launcher.viewerFailed);
+    EXPECT_TRUE(harness.prompts.errors.empty());
+    harness.launcher.viewerFailed("xdg-open ended with status 4; no other text viewer was found");
+    EXPECT_EQ(
+        harness.prompts.errors,
+        std::vector<std::string> {app::ErrorReportText("xdg-open ended with status 4; no other text viewer was found",
+                                                       app::Form1Location("PushButton1_Click"), 100)});
+
+    app().PushButton1_Click();
+    const auto late = harness.launcher.viewerFailed;
+    harness.application.reset();
+    late("too late");
+    EXPECT_EQ(harness.prompts.errors.size(), 1u);
+}
+
 TEST_F(HistoryCommandsTest, CopyPutsTheWholeLogOnTheClipboard)
 {
     const std::string text = "2026-12-07 04:20:36 Added file /w/a\n"

@@ -54,5 +54,43 @@ TEST(HistoryRows, RowsBeyondTheLimitAreNotTaken)
     EXPECT_EQ(HistoryRows().room(), static_cast<std::size_t>(INT_MAX)) << "as many as a view can count";
 }
 
+// Long paths are cut in the middle so that the file's own name stays (here each character is one unit wide).
+TEST(ElidePath, KeepsTheFileNameAndCutsTheFolders)
+{
+    const auto characters = [](std::string_view text) {
+        int count = 0;
+        for (const char c : text)
+            count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return count;
+    };
+    struct Case {
+        const char *path;
+        int width;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"/srv/projects/alpha/beta/watch/report.txt", 41, "/srv/projects/alpha/beta/watch/report.txt"}, // fits
+        {"/srv/projects/alpha/beta/watch/report.txt", 30, "/srv/proje\xe2\x80\xa6ta/watch/report.txt"},
+        {"/srv/projects/alpha/beta/watch/report.txt", 12, "/\xe2\x80\xa6report.txt"},
+        // the name alone is too wide: its start and end stay
+        {"/srv/projects/a-very-long-report-name.txt", 12,
+         "/srv/p\xe2\x80\xa6"
+         "e.txt"},
+        {"report-of-the-year.txt", 10, "repor\xe2\x80\xa6.txt"},
+        {"/a/b", 0, "\xe2\x80\xa6"},
+        // a character of several bytes is never split
+        {"/caf\xc3\xa9s/d\xc3\xa9j\xc3\xa0/\xc3\xa9t\xc3\xa9.txt", 14,
+         "/ca\xe2\x80\xa6j\xc3\xa0/\xc3\xa9t\xc3\xa9.txt"},
+        // a folder's path keeps its last folder as the name
+        {"/srv/projects/alpha/watch/", 16, "/srv/\xe2\x80\xa6pha/watch/"},
+    };
+    for (const Case &c : cases) {
+        const std::string shown = app::ElidePath(c.path, c.width, characters, '/');
+        EXPECT_EQ(shown, c.shown) << c.path << " in " << c.width;
+        EXPECT_LE(characters(shown), std::max(c.width, 1)) << c.path << " in " << c.width;
+    }
+    EXPECT_EQ(app::ElidePath("C:\\W\\deep\\folders\\file.txt", 16, characters, '\\'), "C:\\W\xe2\x80\xa6rs\\file.txt");
+}
+
 } // namespace
 } // namespace tarnwick::testing

@@ -8,6 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -253,6 +260,114 @@ TEST_F(MonitoringTest, PassesRunByHandAndHourlyWalkWhatTheJournalCannotSee)
     EXPECT_EQ(scheduledPass(), 3u) << "a clock set back walks";
 }
 #endif
+
+#ifndef _WIN32
+// Takes every descriptor the process may still open, as a program that ran out of them would find itself; gives
+// them back when it goes.
+class DescriptorsUsedUp
+{
+public:
+    DescriptorsUsedUp()
+    {
+        EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &m_saved), 0);
+        rlimit lower = m_saved;
+        lower.rlim_cur = std::min<rlim_t>(m_saved.rlim_cur, 512);
+        EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lower), 0);
+        for (;;) {
+            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                break;
+            m_taken.push_back(fd);
+        }
+        EXPECT_EQ(errno, EMFILE);
+    }
+    ~DescriptorsUsedUp()
+    {
+        for (const int fd : m_taken)
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+    DescriptorsUsedUp(const DescriptorsUsedUp &) = delete;
+    DescriptorsUsedUp &operator=(const DescriptorsUsedUp &) = delete;
+
+private:
+    rlimit m_saved {};
+    std::vector<int> m_taken;
+};
+
+// A folder that cannot be listed for an unusual reason (here EMFILE) is carried over as an unreadable one is, and
+// the condition is told once when it starts, not after every pass of a one-second schedule while it lasts.
+TEST_F(MonitoringTest, AFolderThatCannotBeListedIsToldOnceWhileItLasts)
+{
+    listTheFolder();
+    harness.store(SettingKey::Text3, "1");
+    harness.store(SettingKey::StartStopState, "On");
+    harness.start();
+    const auto scheduledPasses = [&](int passes) {
+        for (int pass = 0; pass < passes; ++pass) {
+            harness.app().Timer1_Timer();
+            ASSERT_EQ(harness.queuedWorker.pending(), 1u);
+            harness.queuedWorker.completeAll();
+        }
+    };
+    scheduledPasses(1); // records
+    ASSERT_TRUE(harness.prompts.errors.empty()) << harness.prompts.errors.front();
+
+    const std::string reason = std::strerror(EMFILE);
+    {
+        const DescriptorsUsedUp used;
+        scheduledPasses(3);
+    }
+    ASSERT_EQ(harness.prompts.errors.size(), 1u);
+    EXPECT_NE(harness.prompts.errors[0].find(reason + " (" + folder + ")"), std::string::npos)
+        << harness.prompts.errors[0];
+    EXPECT_TRUE(harness.view.history.empty()) << "its files did not look removed";
+
+    scheduledPasses(2); // cleared
+    EXPECT_EQ(harness.prompts.errors.size(), 1u);
+    {
+        const DescriptorsUsedUp used;
+        scheduledPasses(2); // back again: told again, once
+        EXPECT_EQ(harness.prompts.errors.size(), 2u);
+        // a pass run by hand tells it whenever it finds it
+        harness.app().PushButton5_Click();
+        runByHand();
+        EXPECT_EQ(harness.prompts.errors.size(), 3u);
+    }
+    EXPECT_TRUE(harness.view.history.empty());
+}
+#endif
+
+TEST(PassReport, ALastingFailureIsToldWhenItStartsAndAgainOnlyAfterItCleared)
+{
+    const PassFailure a {"/w/a/", "Stale file handle"};
+    const PassFailure b {"/w/b/", "Transport endpoint is not connected"};
+    const PassFailure aOther {"/w/a/", "Too many open files"};
+    struct Pass {
+        std::vector<PassFailure> failures;
+        std::vector<std::string> told; // folders
+    };
+    const Pass passes[] = {
+        {{a}, {"/w/a/"}},
+        {{a}, {}},
+        {{a, b}, {"/w/b/"}},
+        {{b, a}, {}},
+        {{b}, {}},
+        {{a, b}, {"/w/a/"}},
+        {{}, {}},
+        {{b}, {"/w/b/"}},
+        {{aOther, b}, {"/w/a/"}}, // another reason is another condition
+        {{a, a}, {"/w/a/"}}, // reported once even when a pass names it twice
+    };
+    app::LastingFailures lasting;
+    int number = 0;
+    for (const Pass &pass : passes) {
+        std::vector<std::string> told;
+        for (const PassFailure &failure : lasting.update(pass.failures))
+            told.push_back(failure.folder);
+        EXPECT_EQ(told, pass.told) << "pass " << ++number;
+    }
+}
 
 TEST(PassReport, FailuresAreDescribedOnce)
 {

@@ -205,6 +205,56 @@ TEST_F(ScheduleTest, IntervalTicksCountDownAndRunSilentPasses)
     EXPECT_EQ(harness.stored(SettingKey::Text1), "0");
 }
 
+// The user empties the seconds box to type 30: the tick must not write "5" under the caret (which made "530").
+TEST_F(ScheduleTest, ABoxBeingEditedIsRepairedOnlyWhenTheFocusLeavesIt)
+{
+    harness.store(SettingKey::Text3, "10");
+    harness.store(SettingKey::StartStopState, "On");
+    harness.start();
+    app().Timer1_Timer();
+    EXPECT_EQ(status(), kPrefix + "00:00:09");
+
+    app().Text_GotFocus(2);
+    harness.view.setText(Control::Text3, ""); // as the box shows what the user typed
+    app().Text_Change(2, "");
+    app().Timer1_Timer();
+    EXPECT_EQ(harness.view.text(Control::Text3), "") << "repaired while the user types";
+    EXPECT_EQ(harness.stored(SettingKey::Text3), "");
+    EXPECT_EQ(status(), kPrefix + "00:00:08") << "the countdown goes on with the last number the box held";
+    app().Text_Change(2, "3");
+    app().Text_Change(2, "30");
+    app().Timer1_Timer();
+    EXPECT_EQ(status(), kPrefix + "00:00:27");
+    EXPECT_EQ(harness.stored(SettingKey::Text3), "30");
+
+    // leaving it with no number: repaired and saved now, then the check's message and the focus back
+    app().Text_Change(2, "");
+    app().Timer1_Timer();
+    EXPECT_EQ(status(), kPrefix + "00:00:26");
+    std::string shownAtMessage;
+    harness.prompts.onMessage = [&](std::string_view) { shownAtMessage = harness.view.text(Control::Text3); };
+    app().Text_LostFocus(2);
+    EXPECT_EQ(harness.prompts.messages, std::vector<std::string> {"Must be a numeric entry."});
+    EXPECT_EQ(shownAtMessage, "5");
+    EXPECT_EQ(harness.stored(SettingKey::Text3), "5");
+    EXPECT_EQ(harness.view.focused, std::vector<Control> {Control::Text3});
+
+    // a box without the focus is repaired by the tick, as before
+    app().Text_Change(0, "x");
+    app().Timer1_Timer();
+    EXPECT_EQ(harness.view.text(Control::Text1), "0");
+    EXPECT_EQ(harness.stored(SettingKey::Text1), "0");
+
+    // with monitoring off nothing repairs: leaving only tells
+    app().PushButton5_Click();
+    app().Text_GotFocus(1);
+    app().Text_Change(1, "");
+    app().Text_LostFocus(1);
+    EXPECT_EQ(harness.prompts.messages.size(), 2u);
+    EXPECT_EQ(harness.stored(SettingKey::Text2), "");
+    EXPECT_TRUE(harness.prompts.errors.empty());
+}
+
 TEST_F(ScheduleTest, SwitchingOffDuringAPassLeavesTheTimerStopped)
 {
     harness.store(SettingKey::Text3, "1");
@@ -338,7 +388,8 @@ TEST_F(ScheduleTest, TheManualRunWithoutFoldersSaysSo)
     EXPECT_TRUE(harness.timer.running);
 }
 
-TEST_F(ScheduleTest, DailyAfterItsTimeShowsTheBarePrefixUntilMidnight)
+// The status line counts down to the pass that will really run, and the bar fills towards it.
+TEST_F(ScheduleTest, DailyAfterItsTimeCountsDownToTomorrowsTime)
 {
     harness.clock.time = At(2026, 12, 7, 18, 0, 0);
     harness.store(SettingKey::Option4, "True");
@@ -347,36 +398,47 @@ TEST_F(ScheduleTest, DailyAfterItsTimeShowsTheBarePrefixUntilMidnight)
     harness.store(SettingKey::StartStopState, "On");
     harness.start();
     app().Timer1_Timer();
-    EXPECT_EQ(status(), kPrefix);
-    EXPECT_EQ(harness.view.progress->second, 0);
+    EXPECT_EQ(status(), kPrefix + "15:00:00");
+    EXPECT_EQ(harness.view.progress, std::make_pair(Hms(15, 0, 0), 0));
     EXPECT_FALSE(passRunning());
 
     harness.clock.time = At(2026, 12, 8, 0, 0, 0);
     app().Timer1_Timer();
     EXPECT_EQ(status(), kPrefix + "09:00:00");
+    EXPECT_EQ(harness.view.progress, std::make_pair(Hms(15, 0, 0), Hms(6, 0, 0)));
     harness.clock.time = At(2026, 12, 8, 9, 0, 0);
     app().Timer1_Timer();
+    EXPECT_EQ(status(), kPrefix + "00:00:00");
     EXPECT_TRUE(passRunning());
 }
 
-TEST_F(ScheduleTest, WeeklyCountsDownEveryDayNamingItsDayAndRunsOnItsDayOnly)
+// Weekly on Monday, seen on a Sunday: the countdown is a day and more, not the time to Sunday's 09:00.
+TEST_F(ScheduleTest, WeeklyCountsDownToItsDayAndRunsOnItsDayOnly)
 {
-    harness.clock.time = At(2026, 12, 8, 8, 30, 0); // a Tuesday
+    harness.clock.time = At(2026, 12, 13, 8, 59, 41); // a Sunday
     harness.store(SettingKey::Option5, "True");
     harness.store(SettingKey::Option3, "False");
     harness.store(SettingKey::WeeklyTime, "09:00:00");
-    harness.store(SettingKey::Weekly, "Wednesday");
+    harness.store(SettingKey::Weekly, "Monday");
     harness.store(SettingKey::StartStopState, "On");
     harness.start();
     app().Timer1_Timer();
-    EXPECT_EQ(status(), kPrefix + "00:30:00 [Wednesday]");
-    harness.clock.time = At(2026, 12, 8, 9, 0, 0);
+    EXPECT_EQ(status(), kPrefix + "1 day 00:00:19 [Monday]");
+    harness.clock.time = At(2026, 12, 13, 9, 0, 0);
     app().Timer1_Timer();
-    EXPECT_FALSE(passRunning()) << "not on a Tuesday";
+    EXPECT_FALSE(passRunning()) << "not on a Sunday";
+    EXPECT_EQ(status(), kPrefix + "1 day 00:00:00 [Monday]");
+    harness.clock.time = At(2026, 12, 13, 9, 0, 1);
+    app().Timer1_Timer();
+    EXPECT_EQ(status(), kPrefix + "23:59:59 [Monday]");
 
-    harness.clock.time = At(2026, 12, 9, 9, 0, 0);
+    harness.clock.time = At(2026, 12, 14, 9, 0, 0);
     app().Timer1_Timer();
     EXPECT_TRUE(passRunning());
+    harness.queuedWorker.complete();
+    harness.clock.time = At(2026, 12, 14, 9, 0, 1);
+    app().Timer1_Timer();
+    EXPECT_EQ(status(), kPrefix + "6 days 23:59:59 [Monday]");
 }
 
 TEST(StatusText, WordsWhatTheScheduleReports)
@@ -389,11 +451,14 @@ TEST(StatusText, WordsWhatTheScheduleReports)
     const Case cases[] = {
         {{}, "Off."},
         {{true, Mode::Interval, 4}, "On. Next inspection will occur in: 00:00:04"},
-        {{true, Mode::Interval, -4}, "On. Next inspection will occur in: 00:00:04"}, // a shortened interval
-        {{true, Mode::Daily, Hms(9, 0, 0)}, "On. Next inspection will occur in: 09:00:00"},
-        {{true, Mode::Daily, std::nullopt}, "On. Next inspection will occur in: "}, // today's time has passed
+        {{true, Mode::Interval, 0}, "On. Next inspection will occur in: 00:00:00"},
+        {{true, Mode::Interval, 30 * 3600}, "On. Next inspection will occur in: 1 day 06:00:00"},
+        {{true, Mode::Daily, Hms(23, 59, 59)}, "On. Next inspection will occur in: 23:59:59"},
+        {{true, Mode::Daily, 86400}, "On. Next inspection will occur in: 1 day 00:00:00"},
         {{true, Mode::Weekly, 1800}, "On. Next inspection will occur in: 00:30:00 [Wednesday]"},
-        {{true, Mode::Weekly, std::nullopt}, "On. Next inspection will occur in: "},
+        {{true, Mode::Weekly, 6 * 86400 + Hms(23, 59, 59)},
+         "On. Next inspection will occur in: 6 days 23:59:59 [Wednesday]"},
+        {{true, Mode::Weekly, std::nullopt}, "On. Next inspection will occur in: "}, // no day named
     };
     for (const Case &c : cases)
         EXPECT_EQ(app::StatusText(c.status, "Wednesday"), c.text) << c.text;

@@ -113,8 +113,8 @@ TEST(StartUp, StartsFromTheStoredSettings)
     EXPECT_EQ(view.text(Control::PushButton5), app::kTurnOffCaption);
     EXPECT_TRUE(harness.timer.running);
     EXPECT_EQ(app.schedule().monitoringSwitch().state(), schedule::MonitoringSwitch::State::On);
-    // the weekly countdown is based at start-up, against the restored time
-    EXPECT_EQ(app.schedule().monitoringSwitch().scheduler().TotalSeconds, 5400);
+    // the weekly countdown is based at start-up, against the restored day and time: Friday 09:30 from Monday 08:00
+    EXPECT_EQ(app.schedule().monitoringSwitch().scheduler().TotalSeconds, 4 * 86400 + 5400);
     // no pass at start-up itself, and the status line waits for the first tick
     EXPECT_EQ(harness.queuedWorker.pending(), 0u);
     EXPECT_FALSE(view.texts.contains(Control::Frame4));

@@ -15,13 +15,25 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -39,15 +51,24 @@ private Q_SLOTS:
     void settingsSpoiltWhileRunningAreLeftAsTheyAre();
     void settingsDeletedWhileRunningAreWrittenWhole();
     void aSettingThatCannotBeWrittenThrows();
+    void aSettingEditedByHandStaysAsEdited();
+    void aDanglingLinkAtTheSettingsPathIsUnreadable();
+    void valuesWrittenByHandReadBackAsWritten_data();
+    void valuesWrittenByHandReadBackAsWritten();
     void theTrayIconSpeaksInTheControlsMessages();
     void theAutostartEntryStartsThisProgram();
+    void anAutostartEntryIsReadAsTheDesktopReadsIt_data();
+    void anAutostartEntryIsReadAsTheDesktopReadsIt();
     void anAutostartFolderThatCannotBeMadeIsReported();
-    void theLauncherPassesThePathAsOneArgument();
-    void theLauncherReportsWhatItCannotStart();
+    void theLogOpensInAGraphicalViewerOrTheFailureIsTold_data();
+    void theLogOpensInAGraphicalViewerOrTheFailureIsTold();
+    void aLauncherWithoutItsProgramsTellsIt();
     void theFolderDialogsResult_data();
     void theFolderDialogsResult();
+    void theFolderDialogOpensInTheHomeFolder();
     void aSecondCopyAsksTheFirstToShowItself_data();
     void aSecondCopyAsksTheFirstToShowItself();
+    void aLockBeingWrittenByAStartingCopyIsNeverTakenOver();
 };
 
 void AdaptersTest::theHistoryModelTakesAPassInOneInsertion()
@@ -205,6 +226,85 @@ void AdaptersTest::aSettingThatCannotBeWrittenThrows()
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, store.write("Text1", "3"));
 }
 
+// What the user changes in the file while the program runs stays, unless the program itself changes that key.
+void AdaptersTest::aSettingEditedByHandStaysAsEdited()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Quelvane.ini"_s);
+    IniSettingsStore store(path);
+    store.write("Text1", "1");
+    store.write("Text2", "2");
+    {
+        QSettings byHand(path, QSettings::IniFormat);
+        byHand.setValue(u"Tarnwick/Text2"_s, u"7"_s);
+        byHand.setValue(u"Tarnwick/Weekly"_s, u"Friday"_s);
+    }
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("Folders=/a,b/|234SSDEPERATATORZZ|\n"); // without quotes: QSettings reads a list
+    }
+    store.write("Text3", "3");
+    store.write("Text1", "4");
+    IniSettingsStore next(path);
+    QCOMPARE(next.read("Text1"), std::optional<std::string>("4"));
+    QCOMPARE(next.read("Text2"), std::optional<std::string>("7"));
+    QCOMPARE(next.read("Text3"), std::optional<std::string>("3"));
+    QCOMPARE(next.read("Weekly"), std::optional<std::string>("Friday"));
+    QCOMPARE(next.read("Folders"), std::optional<std::string>("/a,b/|234SSDEPERATATORZZ|"));
+}
+
+// A link to nothing at the settings path: reading finds nothing there, and writing would make a file wherever the
+// link points.
+void AdaptersTest::aDanglingLinkAtTheSettingsPathIsUnreadable()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Quelvane.ini"_s);
+    const QString target = dir.filePath(u"elsewhere/Quelvane.ini"_s);
+    QVERIFY(QDir(dir.path()).mkdir(u"elsewhere"_s));
+    QVERIFY(QFile::link(target, path));
+    IniSettingsStore store(path);
+    const std::optional<std::string> problem = store.readProblem();
+    QVERIFY(problem.has_value());
+    QVERIFY2(QString::fromStdString(*problem).contains(path), problem->c_str());
+    store.write("Text1", "3");
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(QFileInfo(path).isSymLink());
+}
+
+void AdaptersTest::valuesWrittenByHandReadBackAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a comma and a blank") << QByteArray("Folders=/a, b/|234SSDEPERATATORZZ|") << u"Folders"_s
+                                         << u"/a, b/|234SSDEPERATATORZZ|"_s;
+    QTest::newRow("a comma alone") << QByteArray("Folders=/a,b/|234SSDEPERATATORZZ|") << u"Folders"_s
+                                   << u"/a,b/|234SSDEPERATATORZZ|"_s;
+    QTest::newRow("blanks after a comma")
+        << QByteArray("Folders=/a/,  /b/|234SSDEPERATATORZZ|") << u"Folders"_s << u"/a/,  /b/|234SSDEPERATATORZZ|"_s;
+    QTest::newRow("a decimal comma") << QByteArray("Text1=1,5") << u"Text1"_s << u"1,5"_s;
+    QTest::newRow("quoted") << QByteArray("Text1=\"1,5\"") << u"Text1"_s << u"1,5"_s;
+    QTest::newRow("an escaped key") << QByteArray("Weekly%20Time = 9:30,5") << u"Weekly Time"_s << u"9:30,5"_s;
+    QTest::newRow("no comma") << QByteArray("Weekly=Friday") << u"Weekly"_s << u"Friday"_s;
+}
+
+void AdaptersTest::valuesWrittenByHandReadBackAsWritten()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Quelvane.ini"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Other]\n" + line + ",x\n[Tarnwick]\n" + line + "\n");
+    file.close();
+    IniSettingsStore store(path);
+    QVERIFY(!store.readProblem());
+    QCOMPARE(store.read(key.toStdString()), std::optional<std::string>(text.toStdString()));
+}
+
 void AdaptersTest::theTrayIconSpeaksInTheControlsMessages()
 {
     QtTrayIcon icon([] { return true; });
@@ -272,6 +372,52 @@ void AdaptersTest::theAutostartEntryStartsThisProgram()
     autostart.remove(); // nothing to remove: no failure
 }
 
+void AdaptersTest::anAutostartEntryIsReadAsTheDesktopReadsIt_data()
+{
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<bool>("ours");
+    const QString blank = u"/opt/my apps/tarnwick"_s;
+    const QByteArray head = "[Desktop Entry]\nType=Application\nName=Tarnwick\n";
+    QTest::newRow("as written") << blank << head + "Exec=\"/opt/my apps/tarnwick\"\n" << true;
+    QTest::newRow("TryExec before Exec") << blank
+                                         << head + "TryExec=/opt/my apps/tarnwick\nExec=\"/opt/my apps/tarnwick\"\n"
+                                         << true;
+    QTest::newRow("blanks around =") << blank << head + "Exec = \"/opt/my apps/tarnwick\"\n" << true;
+    QTest::newRow("unquoted, with a field code") << u"/usr/bin/tarnwick"_s << head + "Exec=/usr/bin/tarnwick %U\n"
+                                                 << true;
+    QTest::newRow("an argument after it") << blank << head + "Exec=\"/opt/my apps/tarnwick\" --hidden\n" << true;
+    QTest::newRow("CR LF line ends") << blank << QByteArray("[Desktop Entry]\r\nExec=\"/opt/my apps/tarnwick\"\r\n")
+                                     << true;
+    // a string's \s is undone before the arguments are parted: it parts them
+    QTest::newRow("an escaped blank") << blank << head + "Exec=/opt/my\\sapps/tarnwick\n" << false;
+    QTest::newRow("another program") << blank << head + "Exec=\"/opt/my apps/tarnwick-old\"\n" << false;
+    QTest::newRow("a TryExec of another program")
+        << blank << head + "TryExec=/opt/gone/tarnwick\nExec=\"/opt/my apps/tarnwick\"\n"
+        << false;
+    QTest::newRow("only in another group")
+        << blank << head + "\n[Desktop Action hide]\nExec=\"/opt/my apps/tarnwick\"\n"
+        << false;
+    QTest::newRow("only localised") << blank << head + "Exec[de]=\"/opt/my apps/tarnwick\"\n" << false;
+    QTest::newRow("only in a comment") << blank << head + "#Exec=\"/opt/my apps/tarnwick\"\n" << false;
+    QTest::newRow("a quote left open") << blank << head + "Exec=\"/opt/my apps/tarnwick\n" << false;
+}
+
+void AdaptersTest::anAutostartEntryIsReadAsTheDesktopReadsIt()
+{
+    QFETCH(QString, executable);
+    QFETCH(QByteArray, entry);
+    QFETCH(bool, ours);
+    XdgAutostart autostart(executable);
+    QVERIFY(QDir().mkpath(QFileInfo(autostart.entryPath()).absolutePath()));
+    QFile file(autostart.entryPath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(entry);
+    file.close();
+    QCOMPARE(autostart.registered(), ours);
+    QVERIFY(file.remove());
+}
+
 void AdaptersTest::anAutostartFolderThatCannotBeMadeIsReported()
 {
     XdgAutostart autostart(u"/usr/bin/tarnwick"_s);
@@ -289,28 +435,138 @@ void AdaptersTest::anAutostartFolderThatCannotBeMadeIsReported()
     QFile::remove(folder);
 }
 
-void AdaptersTest::theLauncherPassesThePathAsOneArgument()
+// A desktop of scripts: xdg-mime names the default for text files, xdg-open and a graphical editor note what they
+// were given (xdg-open ends with the status asked for), and the entries of a terminal editor, a graphical viewer and
+// the editor lie in the data folder, which alone the desktop searches.
+class ScriptedDesktop
 {
-    // "touch" stands in for the viewer: the file it creates shows that the path arrived as one argument.
-    QTemporaryDir dir;
-    QVERIFY(QDir(dir.path()).mkdir(u"my temp"_s));
-    const QString path = dir.filePath(u"my temp/Tarnwick log.txt"_s);
-    DesktopLauncher launcher(u"touch"_s);
-    launcher.openTextFile(path.toStdString());
-    QTRY_VERIFY(QFileInfo::exists(path));
-    QCOMPARE(QDir(dir.filePath(u"my temp"_s)).entryList(QDir::Files), QStringList {u"Tarnwick log.txt"_s});
+public:
+    ScriptedDesktop(const QByteArray &defaultEntry, int openerStatus, bool editorRegistered)
+        : m_path(qgetenv("PATH"))
+        , m_dataDirs(qgetenv("XDG_DATA_DIRS"))
+    {
+        script(u"xdg-mime"_s, "echo '" + defaultEntry + "'");
+        script(u"xdg-open"_s,
+               "printf '%s\\n' \"$@\" >>'" + notes("opener") + "'\nexit " + QByteArray::number(openerStatus));
+        script(u"viewer"_s, "exit 0");
+        script(u"editor"_s, "printf '%s\\n' \"$@\" >>'" + notes("editor") + "'");
+        QDir(m_dir.path()).mkpath(u"data/applications"_s);
+        entry(u"vim.desktop"_s, "Exec=vim %F\nTerminal=true\nMimeType=text/plain;\n");
+        entry(u"viewer.desktop"_s, "Exec=" + bin("viewer") + " %f\nMimeType=text/html;\n");
+        if (editorRegistered)
+            entry(u"xeditor.desktop"_s,
+                  "Exec=\"" + bin("editor") + "\" --new-window %U\nMimeType=text/x-c;text/plain;\n");
+        qputenv("PATH", QFile::encodeName(m_dir.filePath(u"bin"_s)) + ':' + m_path);
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(m_dir.filePath(u"data"_s)));
+    }
+    ~ScriptedDesktop()
+    {
+        qputenv("PATH", m_path);
+        qputenv("XDG_DATA_DIRS", m_dataDirs);
+    }
+    ScriptedDesktop(const ScriptedDesktop &) = delete;
+    ScriptedDesktop &operator=(const ScriptedDesktop &) = delete;
+
+    // The arguments a program was given, one a line; empty when it did not run.
+    QByteArray given(const char *program) const
+    {
+        QFile file(QString::fromUtf8(notes(program)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QString folder() const { return m_dir.path(); }
+
+private:
+    QByteArray notes(const char *program) const
+    {
+        return QFile::encodeName(m_dir.filePath(QString::fromUtf8(program) + u".notes"_s));
+    }
+    QByteArray bin(const char *program) const
+    {
+        return QFile::encodeName(m_dir.filePath(u"bin/"_s + QString::fromUtf8(program)));
+    }
+    void script(const QString &name, const QByteArray &body)
+    {
+        QDir(m_dir.path()).mkpath(u"bin"_s);
+        QFile file(m_dir.filePath(u"bin/"_s + name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + body + "\n");
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+    void entry(const QString &name, const QByteArray &keys)
+    {
+        QFile file(m_dir.filePath(u"data/applications/"_s + name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\n" + keys);
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_path;
+    QByteArray m_dataDirs;
+};
+
+void AdaptersTest::theLogOpensInAGraphicalViewerOrTheFailureIsTold_data()
+{
+    QTest::addColumn<QByteArray>("defaultEntry");
+    QTest::addColumn<int>("openerStatus");
+    QTest::addColumn<bool>("editorRegistered");
+    QTest::addColumn<QString>("shownBy"); // opener, editor or nothing
+    QTest::newRow("a graphical default") << QByteArray("viewer.desktop") << 0 << true << u"opener"_s;
+    // the desktop's default is vim, which needs a terminal: the editor rather than nothing
+    QTest::newRow("a terminal editor as default") << QByteArray("vim.desktop") << 4 << true << u"editor"_s;
+    QTest::newRow("no default") << QByteArray() << 4 << true << u"editor"_s;
+    QTest::newRow("a default whose entry is gone") << QByteArray("gone.desktop") << 4 << true << u"editor"_s;
+    QTest::newRow("the default fails") << QByteArray("viewer.desktop") << 4 << true << u"editor"_s;
+    // no editor: the opener has its try (it may find a terminal for vim), and its failure is told
+    QTest::newRow("a terminal default, no editor") << QByteArray("vim.desktop") << 0 << false << u"opener"_s;
+    QTest::newRow("nothing at all") << QByteArray("vim.desktop") << 4 << false << QString();
 }
 
-void AdaptersTest::theLauncherReportsWhatItCannotStart()
+void AdaptersTest::theLogOpensInAGraphicalViewerOrTheFailureIsTold()
+{
+    QFETCH(QByteArray, defaultEntry);
+    QFETCH(int, openerStatus);
+    QFETCH(bool, editorRegistered);
+    QFETCH(QString, shownBy);
+    ScriptedDesktop desktop(defaultEntry, openerStatus, editorRegistered);
+    // a path with blanks arrives as one argument
+    QVERIFY(QDir(desktop.folder()).mkdir(u"my temp"_s));
+    const QString log = desktop.folder() + u"/my temp/Tarnwick log.txt"_s;
+    QStringList failures;
+    DesktopLauncher launcher;
+    launcher.openTextFile(log.toStdString(),
+                          [&](const std::string &why) { failures.append(QString::fromStdString(why)); });
+
+    if (shownBy == u"opener"_s) {
+        QTRY_COMPARE(desktop.given("opener"), QFile::encodeName(log) + '\n');
+    } else if (shownBy == u"editor"_s) {
+        QTRY_COMPARE(desktop.given("editor"), "--new-window\n" + QUrl::fromLocalFile(log).toEncoded() + '\n');
+    } else {
+        QTRY_COMPARE(failures.size(), 1);
+        QVERIFY2(failures[0].contains(log) && failures[0].contains(u"xdg-open ended with status 4"_s),
+                 qPrintable(failures[0]));
+    }
+    QTest::qWait(200); // nothing more comes
+    QCOMPARE(failures.isEmpty(), !shownBy.isEmpty());
+    if (shownBy == u"editor"_s && openerStatus == 0)
+        QCOMPARE(desktop.given("opener"), QByteArray());
+    if (shownBy == u"opener"_s)
+        QCOMPARE(desktop.given("editor"), QByteArray());
+}
+
+void AdaptersTest::aLauncherWithoutItsProgramsTellsIt()
 {
     QTemporaryDir dir;
-    const QString viewer = dir.filePath(u"no-such-viewer"_s);
-    try {
-        DesktopLauncher(viewer).openTextFile(dir.filePath(u"Tarnwick.txt"_s).toStdString());
-        QFAIL("a missing viewer was not reported");
-    } catch (const std::runtime_error &error) {
-        QVERIFY2(QString::fromUtf8(error.what()).contains(viewer), error.what());
-    }
+    const QString opener = dir.filePath(u"no-such-opener"_s);
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(dir.path())); // and no editor anywhere
+    QStringList failures;
+    DesktopLauncher launcher(opener, dir.filePath(u"no-such-query"_s));
+    launcher.openTextFile(dir.filePath(u"Tarnwick.txt"_s).toStdString(),
+                          [&](const std::string &why) { failures.append(QString::fromStdString(why)); });
+    qputenv("XDG_DATA_DIRS", dataDirs);
+    QTRY_COMPARE(failures.size(), 1);
+    QVERIFY2(failures[0].contains(opener), qPrintable(failures[0]));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, DesktopLauncher().openUrl(""));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, DesktopLauncher().openUrl("http://exa mple.com:port"));
 }
@@ -332,16 +588,39 @@ void AdaptersTest::theFolderDialogsResult()
     QCOMPARE(FolderFromDialogResult(result), folder);
 }
 
+void AdaptersTest::theFolderDialogOpensInTheHomeFolder()
+{
+    QVERIFY(QDir::currentPath() != QDir::homePath());
+    MessageBoxPrompts prompts(nullptr);
+    QString opened;
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QFileDialog *>(widget);
+            if (dialog != nullptr && dialog->isVisible()) {
+                opened = dialog->directory().absolutePath();
+                dialog->reject();
+            }
+        }
+    });
+    look.start(20);
+    QCOMPARE(prompts.browseForFolder("Select Folder"), std::string());
+    QCOMPARE(opened, QDir::homePath());
+}
+
 void AdaptersTest::aSecondCopyAsksTheFirstToShowItself_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("leftOver");
     QTest::addColumn<bool>("folder");
-    QTest::newRow("nothing left over") << QByteArray() << false << false;
-    // left by a copy that died: nothing answers, so the first start runs all the same
-    QTest::newRow("an empty lock") << QByteArray() << true << false;
-    QTest::newRow("a lock with no process number") << QByteArray("garbage\n") << true << false;
-    QTest::newRow("a folder at the lock's path") << QByteArray() << true << true;
+    QTest::addColumn<bool>("held"); // the first copy holds the lock afterwards
+    QTest::newRow("nothing left over") << QByteArray() << false << false << true;
+    // left by a copy that died: nothing answers, so the first start takes it over and runs
+    QTest::newRow("an empty lock") << QByteArray() << true << false << true;
+    QTest::newRow("a lock with no process number") << QByteArray("garbage\n") << true << false << true;
+    QTest::newRow("a folder at the lock's path") << QByteArray() << true << true << true;
+    // what is in a folder is not the program's to delete: it runs without the lock, at once
+    QTest::newRow("a folder with something in it") << QByteArray("keep") << true << true << false;
 }
 
 void AdaptersTest::aSecondCopyAsksTheFirstToShowItself()
@@ -349,19 +628,31 @@ void AdaptersTest::aSecondCopyAsksTheFirstToShowItself()
     QFETCH(QByteArray, content);
     QFETCH(bool, leftOver);
     QFETCH(bool, folder);
+    QFETCH(bool, held);
     QTemporaryDir dir;
     const QString lock = dir.filePath(u"tarnwick-%1.lock"_s.arg(::getuid()));
     if (leftOver && folder) {
         QVERIFY(QDir(dir.path()).mkdir(QFileInfo(lock).fileName()));
+        if (!content.isEmpty())
+            QVERIFY(QFile(lock + u"/"_s + QString::fromUtf8(content)).open(QIODevice::WriteOnly));
     } else if (leftOver) {
         QFile file(lock);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
+        file.close();
         // left a while ago, not being written by a copy that is starting right now
+        QVERIFY(file.open(QIODevice::Append));
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
     }
     SingleInstance first(dir.path());
     QVERIFY(first.claim());
+    // a copy that took a left-over lock over really holds it: the lock names this process
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    QCOMPARE(QLockFile(lock).getLockInfo(&pid, &host, &application), held);
+    if (held)
+        QCOMPARE(pid, QCoreApplication::applicationPid());
     QSignalSpy shown(&first, &SingleInstance::showRequested);
     {
         SingleInstance second(dir.path());
@@ -372,6 +663,58 @@ void AdaptersTest::aSecondCopyAsksTheFirstToShowItself()
     QTemporaryDir other;
     SingleInstance elsewhere(other.path());
     QVERIFY(elsewhere.claim());
+}
+
+// Plays a copy that started a moment ago: its lock file is there but still empty; after a while it writes the
+// lock (naming a live process: this one, under its name) and listens for later starts.
+class StartingCopy
+{
+public:
+    StartingCopy(const QString &lock, const QString &socket)
+        : m_thread([lock, socket] {
+            ::usleep(600 * 1000);
+            QFile file(lock);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                file.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                           QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() +
+                           '\n');
+            file.close();
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            const QByteArray path = QFile::encodeName(socket);
+            std::memcpy(address.sun_path, path.constData(),
+                        std::min<std::size_t>(path.size(), sizeof address.sun_path - 1));
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+            ::listen(fd, 4);
+            ::usleep(3000 * 1000); // answers while the start asks
+            ::close(fd);
+        })
+    {
+    }
+    ~StartingCopy() { m_thread.join(); }
+    StartingCopy(const StartingCopy &) = delete;
+    StartingCopy &operator=(const StartingCopy &) = delete;
+
+private:
+    std::thread m_thread;
+};
+
+void AdaptersTest::aLockBeingWrittenByAStartingCopyIsNeverTakenOver()
+{
+    QTemporaryDir dir;
+    const QString lock = dir.filePath(u"tarnwick-%1.lock"_s.arg(::getuid()));
+    QFile fresh(lock);
+    QVERIFY(fresh.open(QIODevice::WriteOnly));
+    fresh.close();
+    const StartingCopy starting(lock, dir.filePath(u"tarnwick-%1.socket"_s.arg(::getuid())));
+    SingleInstance later(dir.path());
+    QVERIFY2(!later.claim(), "the later start took the lock of the copy that was starting");
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    QVERIFY(QLockFile(lock).getLockInfo(&pid, &host, &application));
+    QCOMPARE(pid, QCoreApplication::applicationPid());
 }
 
 } // namespace tarnwick

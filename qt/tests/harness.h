@@ -47,7 +47,10 @@ public:
 class RecordingLauncher final : public app::Launcher
 {
 public:
-    void openTextFile(const std::string &path) override { textFiles.append(QString::fromStdString(path)); }
+    void openTextFile(const std::string &path, std::function<void(const std::string &)>) override
+    {
+        textFiles.append(QString::fromStdString(path));
+    }
     void openUrl(const std::string &url) override { urls.append(QString::fromStdString(url)); }
     QStringList textFiles;
     QStringList urls;

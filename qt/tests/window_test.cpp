@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -39,6 +40,11 @@ private Q_SLOTS:
     void aCursorFileGivesTheButtonsItsPointer();
     void everyControlReachesTheApplication();
     void theNumericCheckRunsOnlyWhenTheFocusMovesWithinTheWindow();
+    void aBoxBeingEditedIsNotRewrittenByTheTick();
+    void enterPressesTheFocusedButton();
+    void theListsShowTheFocusWhenTabReachesThem_data();
+    void theListsShowTheFocusWhenTabReachesThem();
+    void theHistoryViewKeepsTheFileNamesInSight();
     void tabLeavesTheHistoryTable();
     void tabGoesThroughEveryControlInDesignOrder();
     void theArrowKeysMoveWithinTheOptionGroupAndSelectAndSaveEachButton();
@@ -70,11 +76,11 @@ void WindowTest::controlsFollowTheDesign_data()
                             << true;
     QTest::newRow("Option3") << u"Option3"_s << u"Monitor every:"_s << QRect(240, 345, 1575, 255) << 9.0 << true;
     QTest::newRow("Text1") << u"Text1"_s << QString() << QRect(2040, 300, 500, 345) << 9.0 << true;
-    QTest::newRow("Label1") << u"Label1"_s << u"hour/s"_s << QRect(2640, 345, 540, 225) << 9.0 << true;
+    QTest::newRow("Label1") << u"Label1"_s << u"hour/s"_s << QRect(2640, 345, 700, 225) << 9.0 << true;
     QTest::newRow("Text2") << u"Text2"_s << QString() << QRect(3360, 300, 500, 345) << 9.0 << true;
-    QTest::newRow("Label2") << u"Label2"_s << u"minute/s"_s << QRect(3960, 345, 735, 225) << 9.0 << true;
+    QTest::newRow("Label2") << u"Label2"_s << u"minute/s"_s << QRect(3960, 345, 900, 225) << 9.0 << true;
     QTest::newRow("Text3") << u"Text3"_s << QString() << QRect(4920, 300, 500, 345) << 9.0 << true;
-    QTest::newRow("Label3") << u"Label3"_s << u"second/s"_s << QRect(5520, 345, 780, 225) << 9.0 << true;
+    QTest::newRow("Label3") << u"Label3"_s << u"second/s"_s << QRect(5520, 345, 900, 225) << 9.0 << true;
     QTest::newRow("Option4") << u"Option4"_s << u"Daily:"_s << QRect(240, 795, 825, 255) << 9.0 << true;
     QTest::newRow("dtpWeekly") << u"dtpWeekly"_s << QString() << QRect(2040, 750, 4335, 375) << 9.0 << true;
     QTest::newRow("Option5") << u"Option5"_s << u" Weekly:"_s << QRect(240, 1275, 1185, 255) << 9.0 << true;
@@ -298,6 +304,132 @@ void WindowTest::theNumericCheckRunsOnlyWhenTheFocusMovesWithinTheWindow()
     QCOMPARE(harness.stored("Text2"), u"abc"_s);
 }
 
+void WindowTest::aBoxBeingEditedIsNotRewrittenByTheTick()
+{
+    testing::Harness harness;
+    harness.prepareSettings("Text3=10\nStartStopState=On\n");
+    harness.start();
+    harness.window->timer1().stop(); // the test ticks
+    harness.application->showWindow();
+    QVERIFY(QTest::qWaitForWindowActive(harness.window.get()));
+    auto *seconds = harness.find<QLineEdit>(u"Text3"_s);
+    seconds->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(seconds->selectedText(), u"10"_s);
+    QTest::keyClick(seconds, Qt::Key_Backspace);
+    harness.application->Timer1_Timer();
+    QCOMPARE(seconds->text(), QString());
+    QTest::keyClicks(seconds, u"30"_s);
+    QCOMPARE(seconds->text(), u"30"_s);
+    QCOMPARE(harness.stored("Text3"), u"30"_s);
+    harness.application->Timer1_Timer();
+    QCOMPARE(harness.find<QGroupBox>(u"Frame4"_s)->title(), u"On. Next inspection will occur in: 00:00:28"_s);
+}
+
+void WindowTest::enterPressesTheFocusedButton()
+{
+    testing::Harness harness;
+    harness.start();
+    harness.application->showWindow();
+    QVERIFY(QTest::qWaitForWindowActive(harness.window.get()));
+    auto *help = harness.find<QPushButton>(u"PushButton11"_s);
+    help->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(help, Qt::Key_Return);
+    QTest::keyClick(help, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(harness.prompts.messages.size(), 2);
+    QVERIFY(harness.prompts.messages.value(1).startsWith(u"Questions?"_s));
+    QTest::keyClick(help, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(harness.prompts.messages.size(), 2);
+}
+
+void WindowTest::theListsShowTheFocusWhenTabReachesThem_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("rows");
+    QTest::newRow("folders, empty") << u"ListView1"_s << false;
+    QTest::newRow("folders") << u"ListView1"_s << true;
+    QTest::newRow("history, empty") << u"ListView2"_s << false;
+    QTest::newRow("history") << u"ListView2"_s << true;
+}
+
+void WindowTest::theListsShowTheFocusWhenTabReachesThem()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, rows);
+    testing::Harness harness;
+    harness.start();
+    if (rows) {
+        harness.window->appendFolderRows({"/a/", "/b/"});
+        harness.window->appendHistory({"now", {{ChangeKind::Added, "/w/a"}, {ChangeKind::Added, "/w/b"}}});
+    }
+    harness.application->showWindow();
+    QVERIFY(QTest::qWaitForWindowActive(harness.window.get()));
+    auto *list = harness.find<QAbstractItemView>(name);
+    harness.find<QWidget>(u"PushButton3"_s)->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    const QImage without = list->grab().toImage();
+    list->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QVERIFY(list->hasFocus());
+    QVERIFY2(list->grab().toImage() != without, "nothing shows that the list has the focus");
+    // reaching it selects nothing: a Delete right after Tab removes no folder the user did not choose
+    QVERIFY(list->selectionModel()->selectedIndexes().isEmpty());
+}
+
+// Notes the texts of the File column's cells as it draws them, with the room each has for its text.
+class CellTexts final : public QProxyStyle
+{
+public:
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        if (element == CE_ItemViewItem) {
+            const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option);
+            if (item->index.column() == 2) {
+                texts.append(item->text);
+                room.append(subElementRect(SE_ItemViewItemText, item, widget).width());
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable QStringList texts;
+    mutable QList<int> room;
+};
+
+void WindowTest::theHistoryViewKeepsTheFileNamesInSight()
+{
+    testing::Harness harness;
+    harness.start();
+    const QString deep = u"/srv/projects/alpha/beta/gamma/delta/epsilon/zeta/eta/theta/iota/kappa/watch/report.txt"_s;
+    harness.window->appendHistory({"now", {{ChangeKind::Added, deep.toStdString()}}});
+    harness.application->showWindow();
+    auto *history = harness.find<QTableView>(u"ListView2"_s);
+    auto *style = new CellTexts;
+    style->setParent(history);
+    history->setStyle(style);
+
+    // the last column takes the free width, whatever the others take; in a window fitted to a small screen there is
+    // none, and the view scrolls to it
+    QHeaderView *header = history->horizontalHeader();
+    const auto end = [&] { return header->sectionPosition(2) + header->sectionSize(2); };
+    if (harness.window->width() == Twips(app::kClientWidth)) {
+        QTRY_COMPARE(end(), history->viewport()->width());
+        header->resizeSection(0, header->sectionSize(0) - 40);
+        QCOMPARE(end(), history->viewport()->width());
+    } else {
+        const QModelIndex file = history->model()->index(0, 2);
+        history->scrollTo(file);
+        QTRY_VERIFY(history->visualRect(file).left() >= 0);
+        QVERIFY(history->visualRect(file).left() < history->viewport()->width());
+    }
+
+    history->grab();
+    const QString shown = style->texts.value(0);
+    QVERIFY2(shown.endsWith(u"/watch/report.txt"_s) && shown.startsWith(u"/srv/"_s) && shown.contains(u'\u2026'),
+             qPrintable(shown));
+    QVERIFY(QFontMetrics(history->font()).horizontalAdvance(shown) <= style->room.value(0));
+    QCOMPARE(history->model()->data(history->model()->index(0, 2), Qt::ToolTipRole).toString(), deep);
+}
+
 void WindowTest::tabLeavesTheHistoryTable()
 {
     testing::Harness harness;
@@ -409,12 +541,18 @@ void WindowTest::folderRowsFollowTheCommands()
     QCOMPARE(folders->topLevelItemCount(), 2);
     QCOMPARE(folders->topLevelItem(1)->text(0), u"/c/"_s);
     QCOMPARE(harness.application->folderList().rows(), (std::vector<std::string> {"/a/", "/c/"}));
+    // stored at once, so that a restart does not bring the row back
+    QCOMPARE(harness.stored("Folders"), u"/a/|234SSDEPERATATORZZ|/c/|234SSDEPERATATORZZ|"_s);
 
     folders->setCurrentItem(folders->topLevelItem(0));
     QTest::mouseDClick(folders->viewport(), Qt::LeftButton, {},
                        folders->visualItemRect(folders->topLevelItem(0)).center());
     QCOMPARE(folders->topLevelItemCount(), 1);
     QCOMPARE(harness.stored("Folders"), u"/c/|234SSDEPERATATORZZ|"_s);
+
+    QTest::mouseClick(harness.find<QPushButton>(u"PushButton7"_s), Qt::LeftButton);
+    QCOMPARE(folders->topLevelItemCount(), 0);
+    QCOMPARE(harness.stored("Folders"), QString());
 }
 
 } // namespace tarnwick

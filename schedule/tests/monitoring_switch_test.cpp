@@ -256,7 +256,7 @@ TEST(MonitoringSwitch, ADailyPassDueDuringARunningPassStartsWhenItEnds)
     ASSERT_EQ(machine.runningPass(), PassKind::Scheduled);
 
     // the user moves to the daily mode while that pass runs long past nine
-    machine.optionChosen(Mode::Daily, nine, Monday(Hms(8, 59, 55)));
+    machine.optionChosen(Daily(nine), Monday(Hms(8, 59, 55)));
     const Actions atNine = machine.tick(Daily(nine), Monday(nine));
     EXPECT_EQ(atNine.status, (Status {true, Mode::Daily, 0})) << "the status line stays current";
     EXPECT_FALSE(atNine.startPass.has_value());
@@ -295,7 +295,7 @@ TEST(MonitoringSwitch, TicksWaitWhileAReportIsOpenAndThenCatchUp)
 
     machine.reportOpened();
     EXPECT_EQ(machine.tick(overflowing, Monday(Hms(8, 0, 3))), Actions {});
-    machine.optionChosen(Mode::Daily, nine, Monday(Hms(8, 59, 0)));
+    machine.optionChosen(Daily(nine), Monday(Hms(8, 59, 0)));
     EXPECT_EQ(machine.tick(Daily(nine), Monday(nine)), Actions {}) << "the due second passes under the report";
     machine.reportClosed();
     EXPECT_EQ(machine.tick(Daily(nine), Monday(nine + 30)).startPass, PassKind::Scheduled);
@@ -308,12 +308,16 @@ TEST(MonitoringSwitch, SwitchingOnAndTheScheduleControlsBaseTheCountdown)
     machine.restore("On", Daily(Hms(9, 30, 0)), Monday(Hms(8, 0, 0)));
     EXPECT_EQ(machine.scheduler().TotalSeconds, 5400);
 
-    machine.timeChanged(Mode::Daily, nine, Monday(Hms(8, 30, 0)));
+    machine.timeChanged(Daily(nine), Monday(Hms(8, 30, 0)));
     EXPECT_EQ(machine.scheduler().TotalSeconds, 1800);
-    machine.optionChosen(Mode::Weekly, nine, Monday(Hms(8, 45, 0)));
+    TickInputs weekly = Daily(nine);
+    weekly.mode = Mode::Weekly;
+    weekly.weekday = 1; // Monday
+    machine.optionChosen(weekly, Monday(Hms(8, 45, 0)));
     EXPECT_EQ(machine.scheduler().TotalSeconds, 900);
-    machine.timeChanged(Mode::Weekly, Hms(10, 0, 0), Monday(Hms(8, 50, 0)));
-    EXPECT_EQ(machine.scheduler().TotalSeconds, 900) << "the weekly length stays";
+    weekly.timeOfDay = Hms(10, 0, 0);
+    machine.timeChanged(weekly, Monday(Hms(8, 50, 0)));
+    EXPECT_EQ(machine.scheduler().TotalSeconds, 4200) << "the weekly length follows the new time";
 
     // a time that passed while monitoring was off is not caught up when it is switched on again
     MonitoringSwitch offMeanwhile;
@@ -334,7 +338,7 @@ TEST(MonitoringSwitch, SwitchingOnAndTheScheduleControlsBaseTheCountdown)
     interval.click(tenSeconds, {});
     interval.click(tenSeconds, {});
     EXPECT_EQ(interval.tick(tenSeconds, {}).status, IntervalLeft(7));
-    interval.optionChosen(Mode::Interval, 0, {});
+    interval.optionChosen(tenSeconds, {});
     EXPECT_EQ(interval.tick(tenSeconds, {}).status, IntervalLeft(9));
 }
 

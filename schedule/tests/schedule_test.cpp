@@ -167,7 +167,7 @@ TEST(IntervalTick, ALoweredIntervalComesDueAtTheNextTick)
     for (int i = 0; i < 8; ++i)
         scheduler.tick(Interval("0", "0", "30"), {});
     const TickResult result = scheduler.tick(Interval("0", "0", "5"), {});
-    EXPECT_EQ(result.status, Left(-4)) << "the interval is shorter than the time counted";
+    EXPECT_EQ(result.status, Left(0)) << "shorter than the time counted: the pass starts now";
     EXPECT_FALSE(result.barValue.has_value()) << "the bar keeps its value";
     EXPECT_TRUE(result.due);
 }
@@ -186,52 +186,81 @@ TEST(IntervalTick, LongIntervalsComeDue)
     EXPECT_TRUE(zero.tick(Interval("0", "0", "-3"), {}).due);
 }
 
-TEST(DailyTick, IsDueOnceAtItsSecond)
+TEST(DailyTick, IsDueOnceAtItsSecondAndThenCountsDownToTomorrow)
 {
     Scheduler scheduler;
     const int nine = Hms(9, 0, 0);
-    scheduler.baseCountdown(nine, At(1, Hms(8, 59, 50)));
+    const TickInputs daily = TimeOfDay(Mode::Daily, nine);
+    scheduler.baseCountdown(daily, At(1, Hms(8, 59, 50)));
     EXPECT_EQ(scheduler.TotalSeconds, 10);
 
-    TickResult before = scheduler.tick(TimeOfDay(Mode::Daily, nine), At(1, Hms(8, 59, 58)));
+    TickResult before = scheduler.tick(daily, At(1, Hms(8, 59, 58)));
     EXPECT_EQ(before.status, Left(2, Mode::Daily));
     EXPECT_EQ(before.barValue, 8);
     EXPECT_FALSE(before.due);
-    TickResult at = scheduler.tick(TimeOfDay(Mode::Daily, nine), At(1, nine));
+    TickResult at = scheduler.tick(daily, At(1, nine));
     EXPECT_EQ(at.status, Left(0, Mode::Daily));
     EXPECT_EQ(at.barValue, 10);
     EXPECT_TRUE(at.due);
-    TickResult after = scheduler.tick(TimeOfDay(Mode::Daily, nine), At(1, nine + 1));
+    // from the next second on, the countdown runs to tomorrow's time, with the bar filling towards it again
+    TickResult after = scheduler.tick(daily, At(1, nine + 1));
     EXPECT_FALSE(after.due);
-    EXPECT_EQ(after.status, (Status {true, Mode::Daily, std::nullopt})) << "no countdown once the time has passed";
+    EXPECT_EQ(after.status, Left(86399, Mode::Daily));
+    EXPECT_EQ(after.barMaximum, 86399);
     EXPECT_EQ(after.barValue, 0);
+    TickResult later = scheduler.tick(daily, At(1, Hms(21, 0, 0)));
+    EXPECT_EQ(later.status, Left(Hms(12, 0, 0), Mode::Daily));
+    EXPECT_EQ(later.barValue, 86399 - Hms(12, 0, 0));
+    EXPECT_TRUE(scheduler.tick(daily, At(2, nine)).due);
 }
 
-TEST(DailyTick, CountsFromMidnightToTheNextTime)
+TEST(DailyTick, SwitchedOnAfterItsTimeCountsDownToTomorrow)
 {
     Scheduler scheduler;
-    scheduler.baseCountdown(Hms(9, 0, 0), At(1, Hms(18, 0, 0)));
-    EXPECT_EQ(scheduler.TotalSeconds, -Hms(9, 0, 0)) << "based after the time: negative";
-    EXPECT_EQ(scheduler.tick(TimeOfDay(Mode::Daily, Hms(9, 0, 0)), At(1, Hms(23, 59, 59))).status,
-              (Status {true, Mode::Daily, std::nullopt}));
-    const TickResult midnight = scheduler.tick(TimeOfDay(Mode::Daily, Hms(9, 0, 0)), At(2, 0));
-    EXPECT_EQ(midnight.status, Left(Hms(9, 0, 0), Mode::Daily));
-    EXPECT_EQ(midnight.barMaximum, -Hms(9, 0, 0));
+    const TickInputs daily = TimeOfDay(Mode::Daily, Hms(9, 0, 0));
+    scheduler.baseCountdown(daily, At(1, Hms(18, 0, 0)));
+    EXPECT_EQ(scheduler.TotalSeconds, Hms(15, 0, 0));
+    const TickResult evening = scheduler.tick(daily, At(1, Hms(23, 59, 59)));
+    EXPECT_EQ(evening.status, Left(Hms(9, 0, 1), Mode::Daily));
+    EXPECT_EQ(evening.barMaximum, Hms(15, 0, 0));
+    EXPECT_EQ(evening.barValue, Hms(5, 59, 59));
+    EXPECT_FALSE(evening.due);
+    EXPECT_EQ(scheduler.tick(daily, At(2, 0)).status, Left(Hms(9, 0, 0), Mode::Daily));
+    EXPECT_TRUE(scheduler.tick(daily, At(2, Hms(9, 0, 0))).due);
 }
 
-TEST(WeeklyTick, IsDueOnlyOnItsWeekday)
+// Weekly at 09:00 on Wednesday, seen at 08:30 on each day of the week: the countdown runs to the next Wednesday.
+TEST(WeeklyTick, CountsDownToItsDayAndIsDueOnlyThen)
 {
     const int nine = Hms(9, 0, 0);
     const TickInputs weekly = TimeOfDay(Mode::Weekly, nine, kWednesday);
+    const std::int64_t daysAhead[7] = {3, 2, 1, 0, 6, 5, 4}; // from Sunday to Saturday
     for (int weekday = 0; weekday < 7; ++weekday) {
+        SCOPED_TRACE(weekday);
         Scheduler scheduler;
-        scheduler.baseCountdown(nine, At(weekday, Hms(8, 0, 0)));
+        scheduler.baseCountdown(weekly, At(weekday, Hms(8, 0, 0)));
+        const std::int64_t left = daysAhead[weekday] * 86400 + 1800;
         const TickResult before = scheduler.tick(weekly, At(weekday, Hms(8, 30, 0)));
-        EXPECT_EQ(before.status, Left(1800, Mode::Weekly)) << "the countdown runs to today's time every day";
-        EXPECT_EQ(scheduler.tick(weekly, At(weekday, nine)).due, weekday == 3) << weekday;
+        EXPECT_EQ(before.status, Left(left, Mode::Weekly));
+        EXPECT_EQ(before.barMaximum, left + 1800);
+        EXPECT_EQ(before.barValue, 1800);
+        EXPECT_EQ(scheduler.tick(weekly, At(weekday, nine)).due, weekday == kWednesday);
     }
+    // once it has run, a week to go
     Scheduler scheduler;
-    EXPECT_FALSE(scheduler.tick(TimeOfDay(Mode::Weekly, nine, std::nullopt), At(3, nine)).due) << "no day chosen";
+    scheduler.baseCountdown(weekly, At(kWednesday, nine - 1));
+    EXPECT_TRUE(scheduler.tick(weekly, At(kWednesday, nine)).due);
+    EXPECT_EQ(scheduler.tick(weekly, At(kWednesday, nine + 1)).status, Left(7 * 86400 - 1, Mode::Weekly));
+    // a time or day changed meanwhile: the countdown and the bar follow it
+    const TickResult thursday = scheduler.tick(TimeOfDay(Mode::Weekly, nine, 4), At(kWednesday, nine + 2));
+    EXPECT_EQ(thursday.status, Left(86400 - 2, Mode::Weekly));
+    EXPECT_EQ(thursday.barMaximum, 86400 - 2);
+    EXPECT_EQ(thursday.barValue, 0);
+
+    Scheduler noDay;
+    const TickResult none = noDay.tick(TimeOfDay(Mode::Weekly, nine, std::nullopt), At(3, nine));
+    EXPECT_FALSE(none.due) << "no day chosen";
+    EXPECT_EQ(none.status, (Status {true, Mode::Weekly, std::nullopt}));
 }
 
 TEST(NowOf, TakesTheDayAndTheSecondOfALocalDate)
@@ -302,7 +331,7 @@ TEST(TimeOfDayTick, ADueTimeBetweenTwoTicksIsNeverSkipped)
         ticked.tick(Interval("0", "1", "0"), c.previous);
         EXPECT_EQ(ticked.tick(TimeOfDay(c.mode, c.time, c.day), c.now).due, c.due) << c.name << ", after a tick";
         Scheduler based;
-        based.baseCountdown(c.time, c.previous);
+        based.baseCountdown(TimeOfDay(c.mode, c.time, c.day), c.previous);
         EXPECT_EQ(based.tick(TimeOfDay(c.mode, c.time, c.day), c.now).due, c.due) << c.name << ", after basing";
     }
 }

@@ -321,6 +321,94 @@ TEST(FolderPicker, GivesTheChosenFoldersPathOrNothingWhenCancelled)
     ::OleUninitialize();
 }
 
+// Answers the next message box this process shows with OK, noting the room its caption bar has for the title and
+// the width the title takes in the caption font. Under Wine the X window manager draws the caption, with an icon and
+// three buttons: the room is the window less its frame, those buttons and the icon.
+class MessageBoxUser
+{
+public:
+    MessageBoxUser()
+        : m_thread([this] { act(); })
+    {
+    }
+    ~MessageBoxUser()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    MessageBoxUser(const MessageBoxUser &) = delete;
+    MessageBoxUser &operator=(const MessageBoxUser &) = delete;
+    // Waits until the box was answered.
+    std::pair<int, int> captionRoomAndTitleWidth()
+    {
+        m_thread.join();
+        return {m_room, m_title};
+    }
+
+private:
+    void act()
+    {
+        HWND box = nullptr;
+        for (int attempt = 0; attempt < 200 && box == nullptr; ++attempt) {
+            ::Sleep(50);
+            ::EnumWindows(
+                [](HWND window, LPARAM data) {
+                    DWORD process = 0;
+                    ::GetWindowThreadProcessId(window, &process);
+                    wchar_t name[16] = {};
+                    ::GetClassNameW(window, name, 16);
+                    if (process != ::GetCurrentProcessId() || std::wstring_view(name) != L"#32770" ||
+                        !::IsWindowVisible(window))
+                        return TRUE;
+                    *reinterpret_cast<HWND *>(data) = window;
+                    return FALSE;
+                },
+                reinterpret_cast<LPARAM>(&box));
+        }
+        if (box == nullptr)
+            return;
+        RECT frame;
+        ::GetWindowRect(box, &frame);
+        m_room = frame.right - frame.left - 2 * ::GetSystemMetrics(SM_CXFIXEDFRAME) -
+            3 * ::GetSystemMetrics(SM_CXSIZE) - ::GetSystemMetrics(SM_CXSMICON);
+        NONCLIENTMETRICSW metrics {};
+        metrics.cbSize = sizeof metrics;
+        ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+        const HFONT font = ::CreateFontIndirectW(&metrics.lfCaptionFont);
+        const HDC dc = ::GetDC(box);
+        const HGDIOBJ previous = ::SelectObject(dc, font);
+        wchar_t title[128] = {};
+        const int length = ::GetWindowTextW(box, title, 128);
+        SIZE extent {};
+        ::GetTextExtentPoint32W(dc, title, length, &extent);
+        m_title = extent.cx;
+        ::SelectObject(dc, previous);
+        ::ReleaseDC(box, dc);
+        ::DeleteObject(font);
+        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+
+    int m_room = 0;
+    int m_title = 0;
+    std::thread m_thread;
+};
+
+TEST(MessageBoxPrompts, AShortMessageKeepsItsTitleWhole)
+{
+    for (const char *title : {"Tarnwick", "Application Error"}) {
+        MessageBoxPrompts prompts(nullptr);
+        prompts.setApplicationTitle(title);
+        MessageBoxUser user;
+        if (std::string_view(title) == "Application Error")
+            prompts.errorReport("x");
+        else
+            prompts.message("Done.");
+        const auto [room, width] = user.captionRoomAndTitleWidth();
+        EXPECT_GT(width, 0) << title;
+        EXPECT_GE(room, width) << title;
+    }
+}
+
 TEST(Launcher, NotepadGetsTheLogAsOneQuotedArgument)
 {
     EXPECT_EQ(NotepadCommandLine("C:\\users\\Jo Smith\\Temp\\Tarnwick.txt"),

@@ -49,7 +49,7 @@ public:
 class FakeLauncher final : public app::Launcher
 {
 public:
-    void openTextFile(const std::string &) override { }
+    void openTextFile(const std::string &, std::function<void(const std::string &)>) override { }
     void openUrl(const std::string &) override { }
 };
 

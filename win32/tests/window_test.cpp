@@ -6,6 +6,7 @@
 #include "win32/dpi.h"
 #include "win32/main_window.h"
 #include "win32/message_box_prompts.h"
+#include "win32/text.h"
 
 #include "app/application.h"
 #include "app/thread_worker.h"
@@ -178,11 +179,11 @@ TEST_F(WindowTest, EveryControlHasItsRectangleCaptionFontAndVisibilityAt96And144
         {Control::Frame3, Control::Form1, 120, 4650, 7800, 1760, L"Monitor Schedule Option", Points9, true},
         {Control::Option3, Control::Frame3, 240, 345, 1575, 255, L"Monitor every:", Points9, true},
         {Control::Text1, Control::Frame3, 2040, 300, 500, 345, nullptr, Points9, true},
-        {Control::Label1, Control::Frame3, 2640, 345, 540, 225, L"hour/s", Points9, true},
+        {Control::Label1, Control::Frame3, 2640, 345, 700, 225, L"hour/s", Points9, true},
         {Control::Text2, Control::Frame3, 3360, 300, 500, 345, nullptr, Points9, true},
-        {Control::Label2, Control::Frame3, 3960, 345, 735, 225, L"minute/s", Points9, true},
+        {Control::Label2, Control::Frame3, 3960, 345, 900, 225, L"minute/s", Points9, true},
         {Control::Text3, Control::Frame3, 4920, 300, 500, 345, nullptr, Points9, true},
-        {Control::Label3, Control::Frame3, 5520, 345, 780, 225, L"second/s", Points9, true},
+        {Control::Label3, Control::Frame3, 5520, 345, 900, 225, L"second/s", Points9, true},
         {Control::Option4, Control::Frame3, 240, 795, 825, 255, L"Daily:", Points9, true},
         {Control::dtpWeekly, Control::Frame3, 2040, 750, 4335, 375, nullptr, Points9, true},
         {Control::Option5, Control::Frame3, 240, 1275, 1185, 255, L" Weekly:", Points9, true},
@@ -252,6 +253,103 @@ TEST_F(WindowTest, EveryControlHasItsRectangleCaptionFontAndVisibilityAt96And144
     }
 }
 
+// The room a control has for its caption: its width less what the control draws beside the text (a check box's or
+// option button's box and the gap after it, a push button's edges, a frame's line before and after its title).
+int captionRoom(HWND control, app::ControlKind kind, int dpi)
+{
+    RECT client;
+    ::GetClientRect(control, &client);
+    const int width = client.right - client.left;
+    switch (kind) {
+    case app::ControlKind::CheckBox:
+    case app::ControlKind::OptionButton: {
+        const HDC dc = ::GetDC(control);
+        const HGDIOBJ previous =
+            ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+        int zero = 0;
+        ::GetCharWidth32W(dc, L'0', L'0', &zero);
+        ::SelectObject(dc, previous);
+        ::ReleaseDC(control, dc);
+        return width - (std::max(12 * dpi / 96 + 1, ::MulDiv(13, dpi, 96)) + std::max(zero / 2, ::MulDiv(3, dpi, 96)));
+    }
+    case app::ControlKind::PushButton:
+        return width - ::MulDiv(8, dpi, 96);
+    case app::ControlKind::Frame:
+        return width - ::MulDiv(20, dpi, 96);
+    default:
+        return width;
+    }
+}
+
+int textWidth(HWND control, const std::wstring &text)
+{
+    const HDC dc = ::GetDC(control);
+    const HGDIOBJ previous = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE extent {};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(control, dc);
+    return extent.cx;
+}
+
+// Every caption, in the control's own font, against the room its control has for it, at the DPIs of Windows'
+// usual scales; with the longer of the switch's captions and the longest status line.
+TEST_F(WindowTest, NoCaptionIsClippedAt96To192Dpi)
+{
+    for (const int dpi : {96, 120, 144, 192}) {
+        RECT frame;
+        ::GetWindowRect(window.handle(), &frame);
+        ::SendMessageW(window.handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&frame));
+        for (const app::ControlDesign &design : app::kControls) {
+            std::vector<std::string_view> captions = {design.caption};
+            if (design.control == Control::PushButton5)
+                captions = {app::kTurnOnCaption, app::kTurnOffCaption};
+            if (design.control == Control::Frame4)
+                captions = {app::kOffStatus, "On. Next inspection will occur in: 6 days 23:59:59 [Wednesday]"};
+            for (const std::string_view caption : captions) {
+                if (caption.empty())
+                    continue;
+                const HWND handle = control(design.control);
+                EXPECT_LE(textWidth(handle, Wide(caption)), captionRoom(handle, design.kind, dpi))
+                    << "\"" << caption << "\" of " << app::ControlName(design.control) << " at " << dpi << " dpi";
+            }
+        }
+    }
+}
+
+// At 192 dpi the design is 2128 pixels wide, more than the 1920 of the test's screen: the window is fitted to the
+// work area, with the history view narrower and its buttons one a row, so that every control can be reached.
+TEST_F(WindowTest, AWindowLargerThanTheWorkAreaIsFittedToIt)
+{
+    RECT frame;
+    ::GetWindowRect(window.handle(), &frame);
+    ::SendMessageW(window.handle(), WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&frame));
+    MONITORINFO monitor {};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(::GetMonitorInfoW(::MonitorFromWindow(window.handle(), MONITOR_DEFAULTTONEAREST), &monitor));
+    ASSERT_LT(monitor.rcWork.right - monitor.rcWork.left, TwipsToPixels(app::kClientWidth, 192));
+    ::GetWindowRect(window.handle(), &frame);
+    EXPECT_GE(frame.left, monitor.rcWork.left);
+    EXPECT_LE(frame.right, monitor.rcWork.right);
+    EXPECT_LE(frame.bottom - frame.top, monitor.rcWork.bottom - monitor.rcWork.top);
+
+    RECT client;
+    ::GetClientRect(window.handle(), &client);
+    for (const app::ControlDesign &design : app::kControls) {
+        if (design.control == Control::PushButton6)
+            continue; // below the client area, as designed
+        const RECT rect = clientRectOf(control(design.control), window.handle());
+        EXPECT_LE(rect.right, client.right) << app::ControlName(design.control);
+        EXPECT_LE(rect.bottom, client.bottom) << app::ControlName(design.control);
+    }
+    const RECT history = clientRectOf(control(Control::ListView2), window.handle());
+    const RECT view = clientRectOf(control(Control::PushButton1), window.handle());
+    const RECT copy = clientRectOf(control(Control::PushButton2), window.handle());
+    EXPECT_LT(history.right - history.left, TwipsToPixels(7800, 192));
+    EXPECT_EQ(view.right - view.left, history.right - history.left) << "one button a row, in the full width";
+    EXPECT_GT(copy.top, view.bottom);
+}
+
 TEST_F(WindowTest, WhatTheUserChangesIsForwardedAndWhatAppSetsIsNot)
 {
     FakeSettingsStore &settings = program->settings;
@@ -314,6 +412,25 @@ TEST_F(WindowTest, TheNumericCheckRunsWhenTheFocusMovesToAnotherControlOnly)
     ::DestroyWindow(other);
 }
 
+TEST_F(WindowTest, ABoxBeingEditedIsNotRewrittenByTheTick)
+{
+    window.showNormal();
+    ::SetForegroundWindow(window.handle());
+    program->application.PushButton5_Click(); // on, every 5 seconds
+    const HWND seconds = control(Control::Text3);
+    ::SetFocus(seconds);
+    pump();
+    ::SendMessageW(seconds, EM_SETSEL, 0, -1);
+    ::SendMessageW(seconds, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));
+    program->application.Timer1_Timer();
+    pump();
+    EXPECT_EQ(textOf(seconds), L"");
+    ::SendMessageW(seconds, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"30"));
+    pump();
+    EXPECT_EQ(textOf(seconds), L"30");
+    EXPECT_EQ(program->settings.values["Text3"], "30");
+}
+
 // A key pressed on the control with the focus, as the program's message loop hands it to the dialog manager.
 HWND press(HWND window, WPARAM key)
 {
@@ -321,6 +438,18 @@ HWND press(HWND window, WPARAM key)
     EXPECT_TRUE(::IsDialogMessageW(window, &message));
     pump();
     return ::GetFocus();
+}
+
+TEST_F(WindowTest, EnterPressesTheFocusedButton)
+{
+    window.showNormal();
+    ::SetForegroundWindow(window.handle());
+    ::SetFocus(control(Control::PushButton2));
+    pump();
+    ASSERT_EQ(press(window.handle(), VK_TAB), control(Control::PushButton11));
+    press(window.handle(), VK_RETURN);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].rfind("Questions?", 0), 0u) << prompts.messages[0];
 }
 
 TEST_F(WindowTest, TabGoesThroughEveryControlInDesignOrderAndEntersTheOptionGroupAtItsCheckedButton)
@@ -438,6 +567,12 @@ TEST_F(WindowTest, ADoubleClickOrDeleteRemovesTheSelectedFolder)
     ::SendMessageW(window.handle(), WM_NOTIFY, key.hdr.idFrom, reinterpret_cast<LPARAM>(&key));
     EXPECT_EQ(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 1);
     EXPECT_EQ(cellOf(list, 0, 0), L"C:\\C\\");
+    // stored at once, so that a restart does not bring the row back
+    EXPECT_EQ(settings.values["Folders"], "C:\\C\\|234SSDEPERATATORZZ|");
+
+    ::SendMessageW(control(Control::PushButton7), BM_CLICK, 0, 0);
+    EXPECT_EQ(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 0);
+    EXPECT_EQ(settings.values["Folders"], "");
 }
 
 TEST_F(WindowTest, TheHistoryViewServesItsRowsFromThePassesBatches)
@@ -460,6 +595,57 @@ TEST_F(WindowTest, TheHistoryViewServesItsRowsFromThePassesBatches)
 
     window.clearHistory();
     EXPECT_EQ(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 0);
+}
+
+// Long paths are cut in the middle so that the file's own name stays in sight; the tip shows the whole path; the
+// last column takes the view's free width.
+TEST_F(WindowTest, TheHistoryViewKeepsTheFileNamesInSight)
+{
+    const HWND list = control(Control::ListView2);
+    const std::string deep =
+        "C:\\srv\\projects\\alpha\\beta\\gamma\\delta\\epsilon\\zeta\\eta\\theta\\iota\\kappa\\watch\\report.txt";
+    window.appendHistory({"9/1/2021 1:00:00 PM", {{ChangeKind::Added, deep}}});
+    pump();
+    const auto columnsWidth = [&] {
+        int width = 0;
+        for (int column = 0; column < 3; ++column)
+            width += static_cast<int>(::SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0));
+        return width;
+    };
+    RECT client;
+    ::GetClientRect(list, &client);
+    EXPECT_EQ(columnsWidth(), client.right - client.left);
+
+    const std::wstring shown = cellOf(list, 0, 2);
+    EXPECT_TRUE(shown.starts_with(L"C:\\srv") && shown.ends_with(L"\\watch\\report.txt") &&
+                shown.find(L'\u2026') != std::wstring::npos)
+        << Narrow(shown);
+    const HDC dc = ::GetDC(list);
+    const HGDIOBJ previous = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(list, WM_GETFONT, 0, 0)));
+    SIZE extent {};
+    ::GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &extent);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(list, dc);
+    EXPECT_LT(extent.cx, ::SendMessageW(list, LVM_GETCOLUMNWIDTH, 2, 0));
+
+    wchar_t tip[512] = {};
+    NMLVGETINFOTIPW info {};
+    info.hdr = {list, static_cast<UINT_PTR>(ControlId(Control::ListView2)), static_cast<UINT>(LVN_GETINFOTIPW)};
+    info.pszText = tip;
+    info.cchTextMax = 512;
+    info.iItem = 0;
+    ::SendMessageW(window.handle(), WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(std::wstring(tip), Wide(deep));
+
+    // the user narrows the first column: the last one takes the room
+    ::SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, ::SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0) - 40);
+    NMHEADERW moved {};
+    moved.hdr = {reinterpret_cast<HWND>(::SendMessageW(list, LVM_GETHEADER, 0, 0)), 0,
+                 static_cast<UINT>(HDN_ENDTRACKW)};
+    moved.iItem = 0;
+    ::SendMessageW(window.handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&moved));
+    pump();
+    EXPECT_EQ(columnsWidth(), client.right - client.left);
 }
 
 TEST_F(WindowTest, MinimisingHidesTheWindowInTheTrayAndAClickOnTheIconBringsItBack)
