@@ -44,4 +44,3 @@ std::string RunUnprivileged(const std::string &workFolder, const std::function<s
 }
 
 } // namespace tarnwick::testing
-
