@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/journal/changed_directories.h"
+#include "core/journal/coverage.h"
 #include "core/journal/open_files.h"
 #include "core/journal/report_intake.h"
 #include "core/journal/tree_roots.h"
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -64,6 +66,7 @@ public:
         bool stampMatches = false; // the store is the one the journal's last pass left
         std::uint64_t overflows = 0; // reports lost for every watch so far
         bool unchanged = false; // nothing reported and nothing must be read again
+        bool reportsComplete = false; // every tree was watched without a break: every change since was reported
         Findings findings; // with the files open for writing named as written, while they are open
         std::vector<std::string> openPaths; // of the files open for writing
         os::FileIdentities openIdentities;
@@ -76,9 +79,10 @@ public:
     void startTree(PassTree &tree, const PassStart &pass, bool walk, WatchBudget &budget);
     // Watches a directory of the tree just before it is read (top: the tree's top). Called by the reading threads.
     void watchBeforeRead(PassTree &tree, const std::string &path, bool top, WatchBudget &budget);
-    // The pass recorded current (the store's next state, under the stamp) from the listed folders.
-    void commitPass(const Snapshot &current, std::vector<PassTree> trees, const PassStart &pass,
-                    std::vector<std::string> listed, std::uint64_t stamp);
+    // The pass recorded current (the store's next state, under the stamp) from the listed folders. Gives the marked
+    // files of current whose every change is reported elsewhere (os::kCovered), positions ascending.
+    std::vector<std::uint32_t> commitPass(const Snapshot &current, std::vector<PassTree> trees, const PassStart &pass,
+                                          std::vector<std::string> listed, std::uint64_t stamp);
     // A pass that did not commit took the findings with it: every tree walks next.
     void abandonPass();
 
@@ -93,6 +97,8 @@ private:
     void readLoop();
     // Reads and takes in what is queued. Needs the lock.
     void drain();
+    // Names as written, in the findings, the entries whose changes the found entries report.
+    void nameDependents(Findings &findings) const;
     // Whether the tree, not guided, may be watched: it would not take more than its share of the watches.
     bool mayWatch(const PassTree &tree, WatchBudget &budget);
 
@@ -105,6 +111,8 @@ private:
     WatchTable m_watches;
     ChangedDirectories m_changed;
     TreeRoots m_roots;
+    // By folder: entries whose reports tell of other entries' changes (Coverage), as the last pass found them.
+    std::map<std::string, std::vector<Coverage::Dependents>> m_dependents;
     OpenFiles m_open;
     ReportIntake m_intake {m_watches, m_changed, m_roots, m_open};
 

@@ -147,8 +147,10 @@ void Snapshot::addFiles(std::string_view names, const std::vector<std::uint32_t>
                         const std::vector<FileTime> &times, const std::vector<os::MarkedFile> &marked)
 {
     checkFileRoom(nameEnds.size(), names.size());
-    for (const os::MarkedFile &file : marked)
-        m_marked.push_back({static_cast<std::uint32_t>(m_fileTimes.size()) + file.file, file.marks});
+    for (os::MarkedFile file : marked) {
+        file.file += static_cast<std::uint32_t>(m_fileTimes.size());
+        m_marked.push_back(std::move(file));
+    }
     const auto base = static_cast<std::uint32_t>(m_fileNames.size());
     m_fileNames.append(names);
     const std::size_t first = m_fileNameEnds.size();
@@ -171,22 +173,37 @@ void Snapshot::copyFiles(const Snapshot &from, std::uint32_t first, std::uint32_
         m_fileNameEnds.push_back(from.m_fileNameEnds[i] - nameBegin + base);
     const auto position = static_cast<std::uint32_t>(m_fileTimes.size());
     for (auto it = std::lower_bound(from.m_marked.begin(), from.m_marked.end(), first, byFile);
-         it != from.m_marked.end() && it->file < end; ++it)
-        m_marked.push_back({it->file - first + position, it->marks});
+         it != from.m_marked.end() && it->file < end; ++it) {
+        m_marked.push_back(*it);
+        m_marked.back().file = it->file - first + position;
+    }
     m_fileTimes.insert(m_fileTimes.end(), from.m_fileTimes.begin() + first, from.m_fileTimes.begin() + end);
 }
 
-void Snapshot::setFileMarks(std::uint32_t i, std::uint8_t marks)
+void Snapshot::setFileMarks(std::uint32_t i, os::MarkedFile marked)
 {
     // a file of the directory being filled: its marks are at the end
+    marked.file = i;
     const auto found = std::lower_bound(m_marked.begin(), m_marked.end(), i, byFile);
     const bool present = found != m_marked.end() && found->file == i;
-    if (present && marks != 0)
-        found->marks = marks;
+    if (present && marked.marks != 0)
+        *found = std::move(marked);
     else if (present)
         m_marked.erase(found);
-    else if (marks != 0)
-        m_marked.insert(found, {i, marks});
+    else if (marked.marks != 0)
+        m_marked.insert(found, std::move(marked));
+}
+
+void Snapshot::setCovered(const std::vector<std::uint32_t> &files)
+{
+    for (os::MarkedFile &marked : m_marked)
+        marked.marks &= static_cast<std::uint8_t>(~os::kCovered);
+    auto it = m_marked.begin();
+    for (const std::uint32_t file : files) {
+        it = std::lower_bound(it, m_marked.end(), file, byFile);
+        if (it != m_marked.end() && it->file == file)
+            it->marks |= os::kCovered;
+    }
 }
 
 std::span<const os::MarkedFile> Snapshot::markedFiles(std::uint32_t d) const

@@ -92,9 +92,14 @@ public:
                   const std::vector<FileTime> &times, const std::vector<os::MarkedFile> &marked = {});
     // Files first to end of another snapshot, with their marks.
     void copyFiles(const Snapshot &from, std::uint32_t first, std::uint32_t end);
-    // Another time and other marks for a file of the directory being filled.
+    // Another time and other marks (none: marks 0) for a file of the directory being filled.
     void setFileTime(std::uint32_t i, FileTime time) { m_fileTimes[i] = time; }
-    void setFileMarks(std::uint32_t i, std::uint8_t marks);
+    void setFileMarks(std::uint32_t i, os::MarkedFile marked);
+    // Marks these marked files (positions ascending), and no others, as files whose every change is reported
+    // somewhere (os::kCovered).
+    void setCovered(const std::vector<std::uint32_t> &files);
+    // All marked files, by position.
+    const std::vector<os::MarkedFile> &markedFiles() const { return m_marked; }
     // A symbolic link of the directory being filled that leads to no file.
     void addLatentLink(std::string_view name);
     // The latent links of another snapshot's directory, for the directory being filled.

@@ -117,6 +117,8 @@ bool DirectoryRecorder::reexamine(std::uint32_t d, const std::string &path)
         }
     }
     for (const os::MarkedFile &marked : m_previous.markedFiles(before)) {
+        if (!MustExamine(marked, m_guide))
+            continue;
         const bool examined = std::any_of(m_updates.begin(), m_updates.end(),
                                           [&](const Update &update) { return update.offset == marked.file - first; });
         if (!examined && !examineAgain(path, before, marked.file))
@@ -126,9 +128,9 @@ bool DirectoryRecorder::reexamine(std::uint32_t d, const std::string &path)
     const std::size_t markedBefore = m_current.markedFileCount();
     m_current.copyFiles(m_previous, first, end);
     m_current.copyLatentLinks(m_previous, before);
-    for (const Update &update : m_updates) {
+    for (Update &update : m_updates) {
         m_current.setFileTime(base + update.offset, update.time);
-        m_current.setFileMarks(base + update.offset, update.marks);
+        m_current.setFileMarks(base + update.offset, std::move(update.marked));
     }
     addPreviousSubdirectories(d, path, true);
     m_current.endDirectory(DirectoryState::Recorded,
@@ -147,7 +149,9 @@ bool DirectoryRecorder::examineAgain(const std::string &path, std::uint32_t befo
         m_guide != nullptr)
         m_guide->metNewName();
     const std::uint8_t marks = m_guide != nullptr ? MarksOf(examined, m_guide->openForWriting()) : examined.marks;
-    m_updates.push_back({file - m_previous.firstFile(before), examined.time, marks});
+    m_updates.push_back({file - m_previous.firstFile(before),
+                         examined.time,
+                         {0, marks, {examined.device, examined.inode}, examined.names, examined.target}});
     return true;
 }
 
@@ -167,13 +171,13 @@ const std::vector<os::MarkedFile> &DirectoryRecorder::marksWithOpenFiles(const o
     m_marks.clear();
     auto marked = contents.marked.begin();
     for (std::uint32_t file = 0; file < contents.fileCount(); ++file) {
-        std::uint8_t marks = 0;
+        os::MarkedFile entry {file, 0, contents.identities[file], 0, {}};
         if (marked != contents.marked.end() && marked->file == file)
-            marks = (marked++)->marks;
+            entry = *marked++;
         if (open.contains(contents.identities[file]))
-            marks |= os::kOpenForWriting;
-        if (marks != 0)
-            m_marks.push_back({file, marks});
+            entry.marks |= os::kOpenForWriting;
+        if (entry.marks != 0)
+            m_marks.push_back(std::move(entry));
     }
     return m_marks;
 }

@@ -644,6 +644,27 @@ private:
     int m_out = -1;
 };
 
+// A link to a file of a watched folder is examined when a report tells of its target: the target written, or a
+// folder above the target moved away.
+TEST_F(InotifyJournalPasses, ALinkIsExaminedWhenAReportTellsOfItsTarget)
+{
+    tree.writeFile("w/s/t/target.txt", T);
+    std::filesystem::create_symlink(PathOf(tree.path("w/s/t/target.txt")), PathOf(tree.path("w/u/link")));
+    pass();
+    tree.setTime("w/s/t/target.txt", T + 10);
+    Passes passes = pass();
+    EXPECT_EQ(passes.guided, passes.walked);
+    EXPECT_EQ(passes.guided.size(), 2U) << "the target and the link";
+    EXPECT_EQ(passes.opened, Opened {});
+
+    tree.rename("w/s", "outside/s");
+    passes = pass();
+    EXPECT_EQ(passes.guided, passes.walked);
+    EXPECT_TRUE(std::find(passes.guided.begin(), passes.guided.end(),
+                          Change {ChangeKind::Removed, tree.path("w/u/link")}) != passes.guided.end())
+        << "the link leads nowhere now";
+}
+
 // Native AIO writes report nothing until the file is closed; the file is open all along, so every pass examines it.
 TEST_F(InotifyJournalPasses, AWriteThroughNativeAioIsSeenAtTheNextPass)
 {
