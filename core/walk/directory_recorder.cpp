@@ -53,14 +53,14 @@ void DirectoryRecorder::recordListing(std::uint32_t d, const std::string &path, 
 {
     if (m_guide != nullptr)
         noteNewNames(m_pending[d].previous, contents);
-    const std::size_t markedBefore = m_current.markedFileCount();
+    const std::size_t markedBefore = m_current.marks().all().size();
     m_current.addFiles(contents.names, contents.nameEnds, contents.times, marksWithOpenFiles(contents));
     for (const std::string &name : contents.latentLinks)
-        m_current.addLatentLink(name);
+        m_current.marks().addLatentLink(d, name);
     for (const std::string &name : contents.subfolders)
         addSubdirectory(d, path, name, Snapshot::kNone);
     m_current.endDirectory(DirectoryState::Recorded,
-                           m_current.markedFileCount() > markedBefore ? Snapshot::kVolatile : 0);
+                           m_current.marks().all().size() > markedBefore ? Snapshot::kVolatile : 0);
 }
 
 void DirectoryRecorder::carryOver(std::uint32_t d, const std::string &path, bool exists)
@@ -81,7 +81,7 @@ void DirectoryRecorder::carryOver(std::uint32_t d, const std::string &path, bool
         return;
     }
     m_current.copyFiles(m_previous, m_previous.firstFile(before), m_previous.fileEnd(before));
-    m_current.copyLatentLinks(m_previous, before);
+    m_current.marks().copyLatentLinks(m_previous.marks(), before, d);
     addPreviousSubdirectories(d, path, false);
     m_current.endDirectory(DirectoryState::Recorded, Snapshot::kCarried);
 }
@@ -90,7 +90,7 @@ void DirectoryRecorder::takeOver(std::uint32_t d, const std::string &path)
 {
     const std::uint32_t before = m_pending[d].previous;
     m_current.copyFiles(m_previous, m_previous.firstFile(before), m_previous.fileEnd(before));
-    m_current.copyLatentLinks(m_previous, before);
+    m_current.marks().copyLatentLinks(m_previous.marks(), before, d);
     addPreviousSubdirectories(d, path, true);
     m_current.endDirectory(DirectoryState::Recorded, Snapshot::kUnchanged);
 }
@@ -125,16 +125,16 @@ bool DirectoryRecorder::reexamine(std::uint32_t d, const std::string &path)
             return false;
     }
     const std::uint32_t base = m_current.fileCount();
-    const std::size_t markedBefore = m_current.markedFileCount();
+    const std::size_t markedBefore = m_current.marks().all().size();
     m_current.copyFiles(m_previous, first, end);
-    m_current.copyLatentLinks(m_previous, before);
+    m_current.marks().copyLatentLinks(m_previous.marks(), before, d);
     for (Update &update : m_updates) {
         m_current.setFileTime(base + update.offset, update.time);
-        m_current.setFileMarks(base + update.offset, std::move(update.marked));
+        m_current.marks().set(base + update.offset, std::move(update.marked));
     }
     addPreviousSubdirectories(d, path, true);
     m_current.endDirectory(DirectoryState::Recorded,
-                           m_current.markedFileCount() > markedBefore ? Snapshot::kVolatile : 0);
+                           m_current.marks().all().size() > markedBefore ? Snapshot::kVolatile : 0);
     return true;
 }
 

@@ -23,7 +23,7 @@ bool MarkedEntriesUnchanged(const Snapshot &snapshot, const os::FileIdentities &
 {
     for (std::uint32_t d = 0; d < snapshot.directoryCount(); ++d) {
         const std::span<const os::MarkedFile> marked = snapshot.markedFiles(d);
-        const bool latent = snapshot.hasLatentLinks() && !snapshot.latentLinks(d).empty();
+        const bool latent = snapshot.marks().hasLatentLinks() && !snapshot.marks().latentLinks(d).empty();
         const bool examined = std::any_of(marked.begin(), marked.end(),
                                           [](const os::MarkedFile &file) { return (file.marks & os::kCovered) == 0; });
         if (!examined && !latent)
@@ -37,7 +37,7 @@ bool MarkedEntriesUnchanged(const Snapshot &snapshot, const os::FileIdentities &
                 MarksOf(entry, openForWriting) != (file.marks & ~os::kCovered))
                 return false;
         }
-        for (const std::string_view name : snapshot.latentLinks(d))
+        for (const std::string_view name : snapshot.marks().latentLinks(d))
             if (examiner.examine(name).kind == os::ExaminedEntry::Kind::File)
                 return false;
     }
@@ -88,9 +88,9 @@ std::vector<std::string> FilesChangedUnreported(const Snapshot &snapshot, std::u
 
 bool LatentLinkBecameFile(const Snapshot &snapshot, std::uint32_t d, const std::string &path)
 {
-    if (!snapshot.hasLatentLinks())
+    if (!snapshot.marks().hasLatentLinks())
         return false;
-    const std::vector<std::string_view> names = snapshot.latentLinks(d);
+    const std::vector<std::string_view> names = snapshot.marks().latentLinks(d);
     if (names.empty())
         return false;
     os::FolderExaminer examiner(path);
