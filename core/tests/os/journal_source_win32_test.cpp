@@ -48,6 +48,7 @@ public:
     std::optional<FileIdentity> identify(const std::string &path) override { return m_inner->identify(path); }
     std::size_t watchLimit(std::size_t held) override { return m_inner->watchLimit(held); }
     bool surroundingsChanged() override { return m_inner->surroundingsChanged(); }
+    std::vector<OpenFile> filesOpenForWriting() override { return m_inner->filesOpenForWriting(); }
     void read(std::vector<JournalEvent> &events) override
     {
         const std::size_t before = events.size();
