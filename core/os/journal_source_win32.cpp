@@ -6,6 +6,7 @@
 #include "core/os/wide_text.h"
 
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 
 namespace tarnwick::os {
@@ -18,6 +19,15 @@ constexpr DWORD kFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_
 
 // 64 KiB, the most a call may ask for over a network, and plenty between two reads on a local disk.
 constexpr DWORD kBufferBytes = 64 * 1024;
+
+// The markers' names: no file of the user's has one.
+constexpr std::wstring_view kMarkerPrefix = L".tarnwick-sync-";
+
+bool isMarker(std::wstring_view name)
+{
+    const std::size_t cut = name.rfind(L'\\');
+    return name.substr(cut == std::wstring_view::npos ? 0 : cut + 1).starts_with(kMarkerPrefix);
+}
 
 std::optional<FileIdentity> identityOf(HANDLE handle)
 {
@@ -154,6 +164,31 @@ public:
     // The journal follows no opening on Windows: a write through a descriptor reports as any other.
     std::vector<OpenFile> filesOpenForWriting() override { return {}; }
 
+    // A report comes when the reader's call completes, on the system's own time. The marker is shared with no one,
+    // so that no other program (an indexer) holds it open and keeps it listed after it was closed.
+    Marker plantMarker(const std::string &top) override
+    {
+        const std::wstring path = Win32Path(top);
+        Watch *watch = nullptr;
+        for (auto &[id, candidate] : m_watches)
+            if (candidate->path == path)
+                watch = candidate.get();
+        // A top that refused once is not asked again while its watch lasts (until its next walk): a refusal may be
+        // noticed by others (an audit, ransomware protection) at every pass.
+        if (watch == nullptr || watch->refusesMarkers)
+            return {Marker::Status::Refused, {}};
+        const std::wstring name = std::wstring(kMarkerPrefix) + std::to_wstring(::GetCurrentProcessId()) + L'-' +
+            std::to_wstring(++m_markers);
+        const KernelHandle marker(
+            ::CreateFileW((path + name).c_str(), DELETE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        if (!marker.valid()) {
+            watch->refusesMarkers = true;
+            return {Marker::Status::Refused, {}};
+        }
+        return {Marker::Status::Planted, Wtf8FromWide(name)};
+    }
+
     void read(std::vector<JournalEvent> &events) override
     {
         // The event is shared by every watch and reset by each new call: scan until a whole round finds nothing,
@@ -198,6 +233,7 @@ private:
         OVERLAPPED overlapped {};
         std::vector<DWORD> buffer; // DWORD-aligned, as the records need
         bool pending = false;
+        bool refusesMarkers = false; // its folder took no marker
     };
 
     static bool issue(Watch &watch)
@@ -248,7 +284,9 @@ private:
         for (DWORD offset = 0; offset < bytes;) {
             const auto *record = reinterpret_cast<const FILE_NOTIFY_INFORMATION *>(base + offset);
             std::wstring name(record->FileName, record->FileNameLength / sizeof(wchar_t));
-            if (!longName(watch, name)) {
+            if (isMarker(name)) {
+                events.push_back({Kind::Marker, id, Wtf8FromWide(name)});
+            } else if (!longName(watch, name)) {
                 events.push_back({Kind::Lost, id, {}}); // a short name of a folder that is gone: cannot be placed
             } else {
                 const DWORD attributes = ::GetFileAttributesW((watch.path + name).c_str());
@@ -306,6 +344,7 @@ private:
     KernelHandle m_wake;
     std::unordered_map<int, std::unique_ptr<Watch>> m_watches;
     int m_nextId = 0;
+    unsigned long long m_markers = 0; // planted so far, for their names
 };
 
 } // namespace
