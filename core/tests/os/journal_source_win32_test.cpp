@@ -3,6 +3,7 @@
 #include "core/journal/change_journal.h"
 #include "core/os/file_status.h"
 #include "core/os/journal_source.h"
+#include "core/os/journal_source_win32.h"
 #include "core/os/wide_text.h"
 #include "core/pass/monitor_pass.h"
 #include "core/tests/support/guided_passes.h"
@@ -30,7 +31,8 @@ constexpr FileTime T = 1700000000;
 
 // Reports come from the system on its own time (under Wine, later still): the tests wait for the one they need,
 // bounded so that a report that never comes fails the test instead of hanging it. The journal's reader can be held
-// back until a pass has begun, as on a system slower than Wine, which reports within microseconds.
+// back, as behind a busy reader, so that the system's reports pile up; or held until a pass has begun, as on a
+// system slower than Wine, which reports within microseconds.
 class ReportsSeen final : public JournalSource
 {
 public:
@@ -39,15 +41,28 @@ public:
     {
     }
 
-    // True once a report named the entry (relative to its watched folder).
+    // True once a report named the entry (relative to its watched folder); the empty name: the folder itself, or
+    // reports lost.
     bool waitFor(const std::string &name)
     {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_names.contains(name); });
     }
 
-    // From its next wait on, the journal's reader stays away, and only the reader takes reports in: they come to the
-    // reader once the calling thread has begun a pass (with its first call to the source), never before.
+    // From its next wait on, the journal's reader stays away until released.
+    void holdReader()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_held = true;
+    }
+    void releaseReader()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_held = false;
+        m_changed.notify_all();
+    }
+    // Held as above, and only the reader takes reports in: they come to the reader once the calling thread has begun
+    // a pass (with its first call to the source), never before.
     void holdReportsUntilAPassBegins()
     {
         const std::lock_guard lock(m_mutex);
@@ -225,6 +240,34 @@ TEST(JournalOnWindows, AFileWrittenJustBeforeAPassIsReportedAtThatPass)
         EXPECT_EQ(changes.size(), 2U) << "pass " << i;
         EXPECT_EQ(TakenOver(store), 2U) << "w and w/a are taken over, pass " << i;
     }
+}
+
+// Reports that overflow the buffer tell nothing of where the changes were: the tree walks, and a burst of changes
+// deep in it is reported in full. The reader is held back while the burst piles up past a small buffer, so the
+// buffer overflows whatever the timing.
+TEST(JournalOnWindows, AnOverflowMakesTheTreeWalk)
+{
+    TempTree tree;
+    tree.writeFile("w/keep.txt", T);
+    tree.writeFile("w/deep/er/old.txt", T);
+    auto source = std::make_unique<ReportsSeen>(DirectoryChangesJournalSource(1024));
+    ReportsSeen &reports = *source;
+    ChangeJournal journal(std::move(source));
+    SnapshotStore guided;
+    SnapshotStore walked;
+    const std::vector<std::string> folders = {tree.folder("w")};
+    RunMonitorPass(folders, guided, nullptr, {&journal, false});
+    RunMonitorPass(folders, walked);
+
+    reports.holdReader();
+    for (int i = 0; i < 100; ++i)
+        tree.writeFile("w/deep/er/burst-" + std::to_string(i) + "-of-changes-made-at-once.txt", T);
+    reports.releaseReader();
+    ASSERT_TRUE(reports.waitFor("")) << "the buffer overflowed";
+    const std::vector<Change> changes = RunMonitorPass(folders, guided, nullptr, {&journal, false}).changes;
+    EXPECT_EQ(changes, RunMonitorPass(folders, walked).changes);
+    EXPECT_EQ(changes.size(), 100U);
+    EXPECT_EQ(TakenOver(guided), 0U) << "the tree walks";
 }
 
 } // namespace
