@@ -39,9 +39,11 @@ TreeCounts CountTrees(const Snapshot &current)
 
 } // namespace
 
-ChangeJournal::ChangeJournal(std::unique_ptr<os::JournalSource> source, std::chrono::milliseconds examinationCycle)
+ChangeJournal::ChangeJournal(std::unique_ptr<os::JournalSource> source, std::chrono::milliseconds examinationCycle,
+                             std::chrono::milliseconds markerWait)
     : m_source(std::move(source))
     , m_watches(*m_source)
+    , m_markerWait(markerWait)
     , m_examinationCycle(examinationCycle)
 {
     m_source->surroundingsChanged(); // what later passes compare with
@@ -71,6 +73,7 @@ void ChangeJournal::close()
             return;
         m_closed = true;
         m_stamp = 0;
+        m_markersTaken.notify_all(); // a pass waiting for markers goes on at once
     }
     // the reader waits outside the lock, so it hears the interruption at once
     m_source->interrupt();
@@ -102,7 +105,10 @@ void ChangeJournal::readLoop()
         const std::lock_guard lock(m_mutex);
         if (m_closed)
             return;
+        const bool awaited = m_markers.waiting();
         drain();
+        if (awaited)
+            m_markersTaken.notify_all();
     }
 }
 
@@ -125,12 +131,27 @@ ChangeJournal::PassStart ChangeJournal::beginPass(std::uint64_t storeStamp, cons
                                                   bool walk)
 {
     PassStart start;
-    const std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     start.open = !m_closed;
     if (!start.open)
         return start;
-    // what happened before this moment is queued now: the kernel queues a report before the call returns
+    // only a pass that may guide needs every report; a walk reads everything anyway
+    const bool mayGuide = !walk && storeStamp != 0 && storeStamp == m_stamp;
+    if (mayGuide)
+        synchronise(lock, listed);
+    start.open = !m_closed;
+    if (!start.open) {
+        m_markers.takeMissing();
+        return start;
+    }
+    // What happened before this moment is queued now: inotify queues a report before the call returns, and a
+    // marker's report comes after every report of the same watch before it.
     drain();
+    if (mayGuide) {
+        // its reports may not all have come: the tree walks, as after a lost report
+        for (const std::string &top : m_markers.takeMissing())
+            m_roots.breakHolding(top);
+    }
     if (m_source->surroundingsChanged())
         m_intake.breakEverything();
     start.overflows = m_roots.overflows();
@@ -181,6 +202,28 @@ void ChangeJournal::nameDependents(Findings &findings) const
         addBelow(arrived, nullptr);
     for (const std::string &path : dependents)
         NameWritten(findings, path);
+}
+
+void ChangeJournal::synchronise(std::unique_lock<std::mutex> &lock, const std::vector<std::string> &listed)
+{
+    try {
+        for (const std::string &top : listed) {
+            if (!m_roots.isTop(top) || !m_watches.watched(top))
+                continue; // it walks, and is watched anew
+            os::Marker marker = m_source->plantMarker(top);
+            // A top that takes no file (read-only, access denied) is guided unsynchronised: a change made just
+            // before the pass is then reported a pass late, as no marker could tell. Walking it instead at every
+            // pass would cost it its journal, and such trees are often large and seldom change (programs,
+            // read-only media).
+            if (marker.status == os::Marker::Status::Planted)
+                m_markers.expect(top, std::move(marker.name));
+        }
+    } catch (...) {
+        m_markers.takeMissing(); // the pass fails; the findings stay for the next
+        throw;
+    }
+    // one bound for all the trees together; the reader takes the reports in meanwhile
+    m_markersTaken.wait_for(lock, m_markerWait, [&] { return m_closed || !m_markers.waiting(); });
 }
 
 void ChangeJournal::startTree(PassTree &tree, const PassStart &pass, bool walk, WatchBudget &budget)
