@@ -4,6 +4,7 @@
 #include "core/journal/coverage.h"
 #include "core/journal/open_files.h"
 #include "core/journal/report_intake.h"
+#include "core/journal/rolling_examination.h"
 #include "core/journal/sync_markers.h"
 #include "core/journal/tree_roots.h"
 #include "core/journal/watch_table.h"
@@ -13,7 +14,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,8 +44,7 @@ class Snapshot;
 class ChangeJournal
 {
 public:
-    // Some writes make no report at all (through a shared memory map after the descriptor was closed): every file
-    // is examined again within a cycle, a share of them at each pass, in proportion to the time since the last.
+    // Every file is examined again within a cycle (RollingExamination).
     static constexpr std::chrono::milliseconds kExaminationCycle {300'000};
     // How long a pass waits for the markers of all its trees together: a report takes milliseconds to come.
     static constexpr std::chrono::milliseconds kMarkerWait {1'000};
@@ -96,10 +95,7 @@ public:
     // A pass that did not commit took the findings with it: every tree walks next.
     void abandonPass();
 
-    struct Slice {
-        std::uint32_t first = 0;
-        std::uint32_t count = 0;
-    };
+    using Slice = RollingExamination::Slice;
     // The files (of so many) to examine again at this pass.
     Slice examinationSlice(std::uint32_t files);
 
@@ -107,8 +103,6 @@ private:
     void readLoop();
     // Reads and takes in what is queued. Needs the lock.
     void drain();
-    // Names as written, in the findings, the entries whose changes the found entries report.
-    void nameDependents(Findings &findings) const;
     // Plants a marker in each watched tree of the listed folders and waits for their reports, releasing the lock
     // meanwhile. Needs the lock.
     void synchronise(std::unique_lock<std::mutex> &lock, const std::vector<std::string> &listed);
@@ -125,8 +119,7 @@ private:
     WatchTable m_watches;
     ChangedDirectories m_changed;
     TreeRoots m_roots;
-    // By folder: entries whose reports tell of other entries' changes (Coverage), as the last pass found them.
-    std::map<std::string, std::vector<Coverage::Dependents>> m_dependents;
+    ReportedDependents m_dependents;
     OpenFiles m_open;
     SyncMarkers m_markers;
     ReportIntake m_intake {m_watches, m_changed, m_roots, m_open, m_markers};
@@ -135,10 +128,7 @@ private:
     // What the last pass recorded: the store it left, the folders it was given, and how many directories it must
     // read again whatever the reports say (not read at that pass).
     std::uint64_t m_stamp = 0;
-    const std::chrono::milliseconds m_examinationCycle;
-    std::uint32_t m_examined = 0; // where the rolling examination goes on
-    double m_dueShare = 0; // of a file, not examined yet
-    std::optional<std::chrono::steady_clock::time_point> m_examinedAt;
+    RollingExamination m_examination;
     std::vector<std::string> m_listed;
     std::size_t m_alwaysRead = 0;
 };

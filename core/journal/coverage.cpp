@@ -93,4 +93,30 @@ Coverage FindCoverage(const Snapshot &snapshot, const std::vector<char> &watched
     return coverage;
 }
 
+void ReportedDependents::nameIn(Findings &findings) const
+{
+    // A report of an entry tells of the entries whose changes it reports: other names of a file, links to it. An
+    // entry of a folder above names everything below it: a folder moved or deleted takes its files with it.
+    std::vector<std::string> dependents;
+    const auto addBelow = [&](const std::string &folder, const ChangedEntries *changed) {
+        for (auto it = m_byFolder.lower_bound(folder); it != m_byFolder.end() && it->first.starts_with(folder); ++it) {
+            const bool same = it->first.size() == folder.size();
+            const std::string_view below = std::string_view(it->first).substr(folder.size());
+            const std::string_view child = below.substr(0, below.find(kSeparator));
+            for (const Coverage::Dependents &entry : it->second) {
+                const std::string_view name = same ? std::string_view(entry.name) : child;
+                if (changed == nullptr || changed->all ||
+                    std::find(changed->names.begin(), changed->names.end(), name) != changed->names.end())
+                    dependents.insert(dependents.end(), entry.paths.begin(), entry.paths.end());
+            }
+        }
+    };
+    for (const auto &[folder, changed] : findings.changed)
+        addBelow(folder, &changed);
+    for (const std::string &arrived : findings.arrived)
+        addBelow(arrived, nullptr);
+    for (const std::string &path : dependents)
+        NameWritten(findings, path);
+}
+
 } // namespace tarnwick

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/journal/changed_directories.h"
 #include "core/snapshot/snapshot.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarnwick {
@@ -27,5 +29,20 @@ struct Coverage {
 // watched: per directory of the snapshot, whether every change in it is reported (its tree is watched without a
 // break, and it was read at that pass).
 Coverage FindCoverage(const Snapshot &snapshot, const std::vector<char> &watched);
+
+// The entries whose reports tell of other entries' changes (Coverage::dependents), as the last pass found them.
+class ReportedDependents
+{
+public:
+    void replace(std::map<std::string, std::vector<Coverage::Dependents>> dependents)
+    {
+        m_byFolder = std::move(dependents);
+    }
+    // Names as written, in the findings, the entries whose changes the found entries report.
+    void nameIn(Findings &findings) const;
+
+private:
+    std::map<std::string, std::vector<Coverage::Dependents>> m_byFolder;
+};
 
 } // namespace tarnwick

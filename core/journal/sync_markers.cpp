@@ -31,4 +31,20 @@ std::vector<std::string> SyncMarkers::takeMissing()
     return missing;
 }
 
+void SyncMarkers::plant(os::JournalSource &source, const TreeRoots &roots, const WatchTable &watches,
+                        const std::vector<std::string> &listed)
+{
+    for (const std::string &top : listed) {
+        if (!roots.isTop(top) || !watches.watched(top))
+            continue; // it walks, and is watched anew
+        os::Marker marker = source.plantMarker(top);
+        // A top that takes no file (read-only, access denied) is guided unsynchronised: a change made just
+        // before the pass is then reported a pass late, as no marker could tell. Walking it instead at every
+        // pass would cost it its journal, and such trees are often large and seldom change (programs,
+        // read-only media).
+        if (marker.status == os::Marker::Status::Planted)
+            expect(top, std::move(marker.name));
+    }
+}
+
 } // namespace tarnwick

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/journal/tree_roots.h"
+#include "core/journal/watch_table.h"
+#include "core/os/journal_source.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -11,6 +15,9 @@ namespace tarnwick {
 class SyncMarkers
 {
 public:
+    // Plants a marker at the top of each listed tree that is watched, and expects its report.
+    void plant(os::JournalSource &source, const TreeRoots &roots, const WatchTable &watches,
+               const std::vector<std::string> &listed);
     void expect(const std::string &top, std::string name);
     // A report of the watch of the top named a marker. One planted before, or by another instance of the program,
     // proves nothing of this pass.
