@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include "core/os/wide_text.h"
+
 #include <windows.h>
 
 namespace tarnwick::win32 {
@@ -28,16 +30,7 @@ std::string Narrow(std::wstring_view text)
 
 std::string ErrorText(unsigned long code)
 {
-    wchar_t *buffer = nullptr;
-    const DWORD length =
-        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                         nullptr, code, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
-    std::string text = length > 0 && buffer != nullptr ? Narrow(std::wstring_view(buffer, length)) : std::string();
-    if (buffer != nullptr)
-        ::LocalFree(buffer);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
-        text.pop_back();
-    return text.empty() ? "Windows error " + std::to_string(code) : text;
+    return os::ErrorText(code);
 }
 
 std::optional<std::wstring> RegistryText(HKEY key, const wchar_t *subkey, const wchar_t *name)

@@ -109,20 +109,9 @@ LogReading ReadLogFile(const std::string &path, bool wantText)
     if (!wantText)
         return reading;
     reading.text.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            reading.state = LogReading::State::Refused;
-            reading.error = describe(path, "read", errno);
-            reading.text.clear();
-            return reading;
-        }
-        reading.text.append(buffer, static_cast<std::size_t>(got));
+    if (const int error = ReadToEnd(fd.get(), reading.text); error != 0) {
+        reading.state = LogReading::State::Refused;
+        reading.error = describe(path, "read", error);
     }
     return reading;
 }

@@ -25,18 +25,6 @@ std::optional<std::string> checkLogFile(HANDLE file, const std::string &path, co
     return std::nullopt;
 }
 
-bool writeAll(HANDLE file, std::string_view text)
-{
-    while (!text.empty()) {
-        const DWORD chunk = text.size() > 1U << 30 ? 1U << 30 : static_cast<DWORD>(text.size());
-        DWORD written = 0;
-        if (!::WriteFile(file, text.data(), chunk, &written, nullptr))
-            return false;
-        text.remove_prefix(written);
-    }
-    return true;
-}
-
 } // namespace
 
 std::optional<std::string> WriteTextFile(std::string_view text, const std::string &path)
@@ -62,7 +50,7 @@ std::optional<std::string> WriteTextFile(std::string_view text, const std::strin
         if (before.QuadPart > 0 && ::SetFilePointerEx(file, last, nullptr, FILE_BEGIN) &&
             ::ReadFile(file, &byte, 1, &got, nullptr) && got == 1 && byte != '\n')
             lead = kLineEnd;
-        if (!::SetFilePointerEx(file, before, nullptr, FILE_BEGIN) || !writeAll(file, lead) || !writeAll(file, text)) {
+        if (!::SetFilePointerEx(file, before, nullptr, FILE_BEGIN) || !WriteAll(file, lead) || !WriteAll(file, text)) {
             const DWORD error = ::GetLastError();
             // Nothing half-written stays: the file goes back to the size it had.
             const bool restored = ::SetFilePointerEx(file, before, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
@@ -96,18 +84,9 @@ LogReading ReadLogFile(const std::string &path, bool wantText)
         reading.state = LogReading::State::Present;
         if (wantText) {
             reading.text.reserve(static_cast<std::size_t>(size.QuadPart));
-            char buffer[65536];
-            for (;;) {
-                DWORD got = 0;
-                if (!::ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
-                    reading.state = LogReading::State::Refused;
-                    reading.error = "Cannot read the history log " + path + ": " + ErrorText(::GetLastError());
-                    reading.text.clear();
-                    break;
-                }
-                if (got == 0)
-                    break;
-                reading.text.append(buffer, got);
+            if (const DWORD error = ReadToEnd(file, reading.text); error != 0) {
+                reading.state = LogReading::State::Refused;
+                reading.error = "Cannot read the history log " + path + ": " + ErrorText(error);
             }
         }
     }

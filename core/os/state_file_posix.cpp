@@ -169,20 +169,8 @@ FileContents ReadStateFile(const std::string &path)
     if (!contents.status.ok())
         return contents;
     contents.bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            contents.status = failure(errno);
-            contents.bytes.clear();
-            break;
-        }
-        contents.bytes.append(buffer, static_cast<std::size_t>(got));
-    }
+    if (const int error = ReadToEnd(fd.get(), contents.bytes); error != 0)
+        contents.status = failure(error);
     return contents;
 }
 

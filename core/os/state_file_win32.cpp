@@ -153,18 +153,6 @@ FileStatus makeFolders(const std::wstring &folder, OwnerOnly &security)
         : failure(::GetLastError(), folder);
 }
 
-bool writeAll(HANDLE file, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const DWORD chunk = bytes.size() > 1U << 30 ? 1U << 30 : static_cast<DWORD>(bytes.size());
-        DWORD written = 0;
-        if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr))
-            return false;
-        bytes.remove_prefix(written);
-    }
-    return true;
-}
-
 bool moveTo(HANDLE file, ULONGLONG offset)
 {
     LARGE_INTEGER position {};
@@ -247,18 +235,8 @@ FileContents ReadStateFile(const std::string &path)
     if (!contents.status.ok())
         return contents;
     contents.bytes.reserve(static_cast<std::size_t>(size));
-    char buffer[65536];
-    for (;;) {
-        DWORD got = 0;
-        if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
-            contents.status = failure(::GetLastError(), {});
-            contents.bytes.clear();
-            break;
-        }
-        if (got == 0)
-            break;
-        contents.bytes.append(buffer, got);
-    }
+    if (const DWORD error = ReadToEnd(file.get(), contents.bytes); error != 0)
+        contents.status = failure(error, {});
     return contents;
 }
 
@@ -276,7 +254,7 @@ FileStatus ReplaceStateFile(const std::string &path, const std::function<std::st
     if (!file.valid())
         return failure(::GetLastError(), newFile.path());
     for (std::string_view chunk = nextChunk(); !chunk.empty(); chunk = nextChunk())
-        if (!writeAll(file.get(), chunk))
+        if (!WriteAll(file.get(), chunk))
             return failure(::GetLastError(), {});
     // the data must be on disk before the name points at it
     if (!::FlushFileBuffers(file.get()) || !file.close())
@@ -300,7 +278,7 @@ FileStatus AppendToStateFile(const std::string &path, std::uint64_t size, std::s
     if (length < size)
         return {FileProblem::Failed, "the file is shorter than what was written to it"};
     // what lies past size is a record that a crash cut short: the new one takes its place
-    if (!moveTo(file.get(), size) || (length > size && !::SetEndOfFile(file.get())) || !writeAll(file.get(), bytes) ||
+    if (!moveTo(file.get(), size) || (length > size && !::SetEndOfFile(file.get())) || !WriteAll(file.get(), bytes) ||
         !::FlushFileBuffers(file.get())) {
         const DWORD error = ::GetLastError();
         if (moveTo(file.get(), size))
