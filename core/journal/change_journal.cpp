@@ -39,9 +39,11 @@ TreeCounts CountTrees(const Snapshot &current)
 
 } // namespace
 
-ChangeJournal::ChangeJournal(std::unique_ptr<os::JournalSource> source, std::chrono::milliseconds examinationCycle)
+ChangeJournal::ChangeJournal(std::unique_ptr<os::JournalSource> source, std::chrono::milliseconds examinationCycle,
+                             std::chrono::milliseconds markerWait)
     : m_source(std::move(source))
     , m_watches(*m_source)
+    , m_markerWait(markerWait)
     , m_examinationCycle(examinationCycle)
 {
     m_source->surroundingsChanged(); // what later passes compare with
@@ -71,6 +73,7 @@ void ChangeJournal::close()
             return;
         m_closed = true;
         m_stamp = 0;
+        m_markersTaken.notify_all(); // a pass waiting for markers goes on at once
     }
     // the reader waits outside the lock, so it hears the interruption at once
     m_source->interrupt();
@@ -102,7 +105,10 @@ void ChangeJournal::readLoop()
         const std::lock_guard lock(m_mutex);
         if (m_closed)
             return;
+        const bool awaited = m_markers.waiting();
         drain();
+        if (awaited)
+            m_markersTaken.notify_all();
     }
 }
 
@@ -125,20 +131,36 @@ ChangeJournal::PassStart ChangeJournal::beginPass(std::uint64_t storeStamp, cons
                                                   bool walk)
 {
     PassStart start;
-    const std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     start.open = !m_closed;
     if (!start.open)
         return start;
-    // what happened before this moment is queued now: the kernel queues a report before the call returns
+    // only a pass that may guide needs every report; a walk reads everything anyway
+    const bool mayGuide = !walk && storeStamp != 0 && storeStamp == m_stamp;
+    if (mayGuide)
+        synchronise(lock, listed);
+    start.open = !m_closed;
+    if (!start.open) {
+        m_markers.takeMissing();
+        return start;
+    }
+    // What happened before this moment is queued now: inotify queues a report before the call returns, and a
+    // marker's report comes after every report of the same watch before it.
     drain();
+    if (mayGuide) {
+        // its reports may not all have come: the tree walks, as after a lost report
+        for (const std::string &top : m_markers.takeMissing())
+            m_roots.breakHolding(top);
+    }
     if (m_source->surroundingsChanged())
         m_intake.breakEverything();
     start.overflows = m_roots.overflows();
     start.stampMatches = storeStamp != 0 && storeStamp == m_stamp;
     try {
         start.findings = m_changed.take();
-        start.unchanged = !walk && start.stampMatches && m_alwaysRead == 0 && start.findings.empty() &&
-            listed == m_listed && m_roots.allTrusted(*m_source);
+        start.reportsComplete = !walk && start.stampMatches && m_roots.allTrusted(*m_source);
+        start.unchanged = start.reportsComplete && m_alwaysRead == 0 && start.findings.empty() && listed == m_listed;
+        nameDependents(start.findings);
         // What was opened before the watches, or while reports of opening were lost, the system tells; a walk asks
         // it too, as a walk trusts no report.
         if (m_open.unknown() || walk || !start.stampMatches)
@@ -153,6 +175,55 @@ ChangeJournal::PassStart ChangeJournal::beginPass(std::uint64_t storeStamp, cons
         throw;
     }
     return start;
+}
+
+void ChangeJournal::nameDependents(Findings &findings) const
+{
+    // A report of an entry tells of the entries whose changes it reports: other names of a file, links to it. An
+    // entry of a folder above names everything below it: a folder moved or deleted takes its files with it.
+    std::vector<std::string> dependents;
+    const auto addBelow = [&](const std::string &folder, const ChangedEntries *changed) {
+        for (auto it = m_dependents.lower_bound(folder); it != m_dependents.end() && it->first.starts_with(folder);
+             ++it) {
+            const bool same = it->first.size() == folder.size();
+            const std::string_view below = std::string_view(it->first).substr(folder.size());
+            const std::string_view child = below.substr(0, below.find(kSeparator));
+            for (const Coverage::Dependents &entry : it->second) {
+                const std::string_view name = same ? std::string_view(entry.name) : child;
+                if (changed == nullptr || changed->all ||
+                    std::find(changed->names.begin(), changed->names.end(), name) != changed->names.end())
+                    dependents.insert(dependents.end(), entry.paths.begin(), entry.paths.end());
+            }
+        }
+    };
+    for (const auto &[folder, changed] : findings.changed)
+        addBelow(folder, &changed);
+    for (const std::string &arrived : findings.arrived)
+        addBelow(arrived, nullptr);
+    for (const std::string &path : dependents)
+        NameWritten(findings, path);
+}
+
+void ChangeJournal::synchronise(std::unique_lock<std::mutex> &lock, const std::vector<std::string> &listed)
+{
+    try {
+        for (const std::string &top : listed) {
+            if (!m_roots.isTop(top) || !m_watches.watched(top))
+                continue; // it walks, and is watched anew
+            os::Marker marker = m_source->plantMarker(top);
+            // A top that takes no file (read-only, access denied) is guided unsynchronised: a change made just
+            // before the pass is then reported a pass late, as no marker could tell. Walking it instead at every
+            // pass would cost it its journal, and such trees are often large and seldom change (programs,
+            // read-only media).
+            if (marker.status == os::Marker::Status::Planted)
+                m_markers.expect(top, std::move(marker.name));
+        }
+    } catch (...) {
+        m_markers.takeMissing(); // the pass fails; the findings stay for the next
+        throw;
+    }
+    // one bound for all the trees together; the reader takes the reports in meanwhile
+    m_markersTaken.wait_for(lock, m_markerWait, [&] { return m_closed || !m_markers.waiting(); });
 }
 
 void ChangeJournal::startTree(PassTree &tree, const PassStart &pass, bool walk, WatchBudget &budget)
@@ -221,22 +292,31 @@ void ChangeJournal::watchBeforeRead(PassTree &tree, const std::string &path, boo
     }
 }
 
-void ChangeJournal::commitPass(const Snapshot &current, std::vector<PassTree> trees, const PassStart &pass,
-                               std::vector<std::string> listed, std::uint64_t stamp)
+std::vector<std::uint32_t> ChangeJournal::commitPass(const Snapshot &current, std::vector<PassTree> trees,
+                                                     const PassStart &pass, std::vector<std::string> listed,
+                                                     std::uint64_t stamp)
 {
     if (!pass.open)
-        return;
+        return {};
     const TreeCounts counts = CountTrees(current);
     std::vector<char> keepWatches(current.directoryCount(), 0);
+    std::vector<char> covering(current.directoryCount(), 0); // by top: its tree reports every change
     // the walk started the trees in the order of the tops
     for (std::size_t i = 0; i < trees.size() && i < counts.tops.size(); ++i) {
         trees[i].directories = counts.directoriesBelow[counts.tops[i]];
         keepWatches[counts.tops[i]] = trees[i].watching;
+        covering[counts.tops[i]] = trees[i].watching && !trees[i].failed;
     }
+    std::vector<char> watched(current.directoryCount(), 0);
+    for (std::uint32_t d = 0; d < current.directoryCount(); ++d)
+        watched[d] = covering[counts.topOf[d]] && current.state(d) == DirectoryState::Recorded &&
+            (current.flags(d) & Snapshot::kCarried) == 0;
+    Coverage coverage = FindCoverage(current, watched);
 
     const std::lock_guard lock(m_mutex);
     if (m_closed)
-        return;
+        return {};
+    m_dependents = std::move(coverage.dependents);
     m_roots.commit(trees, pass.overflows);
     // The watches of directories no longer listed go, and so do those of trees that walk unwatched and of
     // directories that could not be read (they are read, and watched again, at the next pass).
@@ -251,6 +331,7 @@ void ChangeJournal::commitPass(const Snapshot &current, std::vector<PassTree> tr
     m_alwaysRead = counts.alwaysRead;
     m_listed = std::move(listed);
     m_stamp = stamp;
+    return std::move(coverage.covered);
 }
 
 ChangeJournal::Slice ChangeJournal::examinationSlice(std::uint32_t files)

@@ -21,11 +21,6 @@ std::uint64_t mix(std::uint64_t h)
     return h ^ (h >> 33);
 }
 
-bool byFile(const os::MarkedFile &marked, std::uint32_t file)
-{
-    return marked.file < file;
-}
-
 template<typename Vector>
 void shrinkIfLoose(Vector &vector)
 {
@@ -147,8 +142,7 @@ void Snapshot::addFiles(std::string_view names, const std::vector<std::uint32_t>
                         const std::vector<FileTime> &times, const std::vector<os::MarkedFile> &marked)
 {
     checkFileRoom(nameEnds.size(), names.size());
-    for (const os::MarkedFile &file : marked)
-        m_marked.push_back({static_cast<std::uint32_t>(m_fileTimes.size()) + file.file, file.marks});
+    m_marks.add(static_cast<std::uint32_t>(m_fileTimes.size()), marked);
     const auto base = static_cast<std::uint32_t>(m_fileNames.size());
     m_fileNames.append(names);
     const std::size_t first = m_fileNameEnds.size();
@@ -170,55 +164,8 @@ void Snapshot::copyFiles(const Snapshot &from, std::uint32_t first, std::uint32_
     for (std::uint32_t i = first; i < end; ++i)
         m_fileNameEnds.push_back(from.m_fileNameEnds[i] - nameBegin + base);
     const auto position = static_cast<std::uint32_t>(m_fileTimes.size());
-    for (auto it = std::lower_bound(from.m_marked.begin(), from.m_marked.end(), first, byFile);
-         it != from.m_marked.end() && it->file < end; ++it)
-        m_marked.push_back({it->file - first + position, it->marks});
+    m_marks.copy(from.m_marks, first, end, position);
     m_fileTimes.insert(m_fileTimes.end(), from.m_fileTimes.begin() + first, from.m_fileTimes.begin() + end);
-}
-
-void Snapshot::setFileMarks(std::uint32_t i, std::uint8_t marks)
-{
-    // a file of the directory being filled: its marks are at the end
-    const auto found = std::lower_bound(m_marked.begin(), m_marked.end(), i, byFile);
-    const bool present = found != m_marked.end() && found->file == i;
-    if (present && marks != 0)
-        found->marks = marks;
-    else if (present)
-        m_marked.erase(found);
-    else if (marks != 0)
-        m_marked.insert(found, {i, marks});
-}
-
-std::span<const os::MarkedFile> Snapshot::markedFiles(std::uint32_t d) const
-{
-    const auto first = std::lower_bound(m_marked.begin(), m_marked.end(), firstFile(d), byFile);
-    const auto end = std::lower_bound(first, m_marked.end(), fileEnd(d), byFile);
-    return {first, end};
-}
-
-void Snapshot::addLatentLink(std::string_view name)
-{
-    m_latentNames.append(name);
-    m_latentLinks.push_back({m_filled, static_cast<std::uint32_t>(m_latentNames.size())});
-}
-
-void Snapshot::copyLatentLinks(const Snapshot &from, std::uint32_t d)
-{
-    for (const std::string_view name : from.latentLinks(d))
-        addLatentLink(name);
-}
-
-std::vector<std::string_view> Snapshot::latentLinks(std::uint32_t d) const
-{
-    std::vector<std::string_view> names;
-    auto it =
-        std::lower_bound(m_latentLinks.begin(), m_latentLinks.end(), d,
-                         [](const LatentLink &link, std::uint32_t directory) { return link.directory < directory; });
-    for (; it != m_latentLinks.end() && it->directory == d; ++it) {
-        const std::uint32_t begin = it == m_latentLinks.begin() ? 0 : (it - 1)->nameEnd;
-        names.push_back(std::string_view(m_latentNames).substr(begin, it->nameEnd - begin));
-    }
-    return names;
 }
 
 std::uint32_t Snapshot::directoryOfFile(std::uint32_t i) const
@@ -250,7 +197,7 @@ void Snapshot::reserveLike(const Snapshot &other)
     m_fileNames.reserve(roomFor(other.m_fileNames.size()));
     m_fileNameEnds.reserve(roomFor(other.m_fileNameEnds.size()));
     m_fileTimes.reserve(roomFor(other.m_fileTimes.size()));
-    m_marked.reserve(roomFor(other.m_marked.size()));
+    m_marks.reserveLike(other.m_marks);
 }
 
 void Snapshot::finish()
@@ -262,7 +209,7 @@ void Snapshot::finish()
     shrinkIfLoose(m_fileNames);
     shrinkIfLoose(m_fileNameEnds);
     shrinkIfLoose(m_fileTimes);
-    shrinkIfLoose(m_marked);
+    m_marks.shrinkToFit();
 
     m_index.reset(m_directories.size());
     for (std::uint32_t d = 0; d < m_directories.size(); ++d)

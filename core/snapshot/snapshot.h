@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/os/directory_listing.h"
+#include "core/snapshot/file_marks.h"
 #include "core/snapshot/hash_slots.h"
 #include "core/text/date.h"
 
@@ -62,13 +63,15 @@ public:
     }
     FileTime fileTime(std::uint32_t i) const { return m_fileTimes[i]; }
     // The marked files of a directory (positions of this snapshot, os::FileMark bits), in file order.
-    std::span<const os::MarkedFile> markedFiles(std::uint32_t d) const;
-    std::size_t markedFileCount() const { return m_marked.size(); }
+    std::span<const os::MarkedFile> markedFiles(std::uint32_t d) const
+    {
+        return m_marks.files(firstFile(d), fileEnd(d));
+    }
+    // The marked files and the links that led to no file; a builder adds to them for the directory being filled.
+    const FileMarks &marks() const { return m_marks; }
+    FileMarks &marks() { return m_marks; }
     // The directory that holds a file.
     std::uint32_t directoryOfFile(std::uint32_t i) const;
-    // The symbolic links of a directory that led to no file (os::DirectoryContents::latentLinks).
-    std::vector<std::string_view> latentLinks(std::uint32_t d) const;
-    bool hasLatentLinks() const { return !m_latentLinks.empty(); }
 
     // The full path of a directory, ending with a separator.
     std::string path(std::uint32_t d) const;
@@ -92,13 +95,8 @@ public:
                   const std::vector<FileTime> &times, const std::vector<os::MarkedFile> &marked = {});
     // Files first to end of another snapshot, with their marks.
     void copyFiles(const Snapshot &from, std::uint32_t first, std::uint32_t end);
-    // Another time and other marks for a file of the directory being filled.
+    // Another time for a file of the directory being filled.
     void setFileTime(std::uint32_t i, FileTime time) { m_fileTimes[i] = time; }
-    void setFileMarks(std::uint32_t i, std::uint8_t marks);
-    // A symbolic link of the directory being filled that leads to no file.
-    void addLatentLink(std::string_view name);
-    // The latent links of another snapshot's directory, for the directory being filled.
-    void copyLatentLinks(const Snapshot &from, std::uint32_t d);
     void endDirectory(DirectoryState state, std::uint8_t flags = 0);
     // The directory that beginDirectory() opened, or the next one to be filled.
     std::uint32_t filling() const { return m_filled; }
@@ -134,13 +132,7 @@ private:
     std::string m_fileNames;
     std::vector<std::uint32_t> m_fileNameEnds;
     std::vector<FileTime> m_fileTimes;
-    std::vector<os::MarkedFile> m_marked; // by position, ascending
-    struct LatentLink {
-        std::uint32_t directory;
-        std::uint32_t nameEnd; // in m_latentNames
-    };
-    std::vector<LatentLink> m_latentLinks; // by directory, ascending
-    std::string m_latentNames;
+    FileMarks m_marks;
     HashSlots m_index; // directories by path hash
     std::uint32_t m_filled = 0;
     bool m_open = false;

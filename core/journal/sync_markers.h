@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+
+// The markers a pass planted at the tops of its watched trees (JournalSource::plantMarker) and waits for: a tree is
+// synchronised once its marker's report has been read. Under the journal's lock.
+class SyncMarkers
+{
+public:
+    void expect(const std::string &top, std::string name);
+    // A report of the watch of the top named a marker. One planted before, or by another instance of the program,
+    // proves nothing of this pass.
+    void reported(const std::string &top, const std::string &name);
+    bool waiting() const { return m_waiting > 0; }
+    // The tops whose markers were not reported; forgets every marker.
+    std::vector<std::string> takeMissing();
+
+private:
+    struct Awaited {
+        std::string top;
+        std::string name;
+        bool reported = false;
+    };
+    std::vector<Awaited> m_awaited;
+    std::size_t m_waiting = 0;
+};
+
+} // namespace tarnwick
