@@ -39,7 +39,9 @@ Application::Application(Services services)
                  m_services.locale.decimalSeparator)
     , m_tray(m_services.trayIcon)
     , m_folders(m_services.view, m_services.prompts, m_settings, m_services.worker, m_services.desktopFolder)
-    , m_monitor(m_services.view, m_services.prompts, m_services.worker, m_services.clock, m_services.locale.dateFormat)
+    , m_kept(m_services.view, m_services.prompts, m_settings, m_services.worker, BaselineFileIn(m_services.stateFolder))
+    , m_monitor(m_services.view, m_services.prompts, m_services.worker, m_services.clock, m_services.locale.dateFormat,
+                m_kept)
     , m_history(m_services.view, m_services.prompts, m_services.launcher, m_services.clipboard)
     , m_schedule(m_services.view, m_services.prompts, m_settings, m_services.timer, m_services.clock, m_monitor,
                  m_folders)
@@ -105,6 +107,7 @@ void Application::Form_Load()
     });
     procedure.step(138, [&] { m_startupOptions.restoreChecks(); });
     procedure.step(140, [&] { m_startHidden = m_startupOptions.applyVisibility(); });
+    procedure.step(142, [&] { m_kept.restore(); });
     m_formLoading = false;
 }
 
@@ -167,6 +170,8 @@ void Application::CheckClick(Control control, bool checked)
         Check4_Click(checked);
     else if (control == Control::Check8)
         Check8_Click(checked);
+    else if (control == Control::chkKeepSnapshots)
+        chkKeepSnapshots_Click(checked);
 }
 
 void Application::Timer1_Timer()

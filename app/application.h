@@ -2,6 +2,7 @@
 
 #include "folder_list.h"
 #include "history_commands.h"
+#include "kept_snapshots.h"
 #include "monitor.h"
 #include "schedule_controls.h"
 #include "settings.h"
@@ -50,6 +51,9 @@ struct Services {
     std::string temporaryFolder;
     // The user's desktop folder; throws std::runtime_error when it cannot be located.
     std::function<std::string()> desktopFolder;
+    // The folder for what the program keeps between runs (the snapshots, when the user asks for it); empty when
+    // none is known.
+    std::string stateFolder = {};
 };
 
 // Form1's life: the start-up sequence, the events of its controls, and closing. A front-end builds the window,
@@ -103,6 +107,7 @@ public:
     void cboWeekly_Change(std::string text) { m_schedule.cboWeekly_Change(std::move(text)); }
     void Check4_Click(bool checked) { m_startupOptions.Check4_Click(checked); }
     void Check8_Click(bool checked) { m_startupOptions.Check8_Click(checked); }
+    void chkKeepSnapshots_Click(bool checked) { m_kept.chkKeepSnapshots_Click(checked); }
     void Timer1_Timer();
     // The window was minimised.
     void Form_Resize() { m_window.Form_Resize(); }
@@ -126,6 +131,7 @@ public:
     Monitor &monitor() { return m_monitor; }
     ScheduleControls &schedule() { return m_schedule; }
     StartupOptions &startupOptions() { return m_startupOptions; }
+    KeptSnapshots &keptSnapshots() { return m_kept; }
     cSysTray &tray() { return m_tray; }
     bool startsHidden() const { return m_startHidden; }
 
@@ -136,6 +142,7 @@ private:
     Settings m_settings;
     cSysTray m_tray;
     FolderList m_folders;
+    KeptSnapshots m_kept;
     Monitor m_monitor;
     HistoryCommands m_history;
     ScheduleControls m_schedule;

@@ -33,18 +33,22 @@ struct Monitor::Job {
     Date began = 0;
     std::function<void()> finished;
     SnapshotStore store;
+    KeptPass kept;
+    KeptOutcome keptOutcome;
     PassResult result;
     std::optional<std::string> failure; // the pass broke off; the store is as it was
     std::string timeText;
     std::optional<std::string> logError;
 };
 
-Monitor::Monitor(View &view, Prompts &prompts, Worker &worker, const Clock &clock, DateTextFormat format)
+Monitor::Monitor(View &view, Prompts &prompts, Worker &worker, const Clock &clock, DateTextFormat format,
+                 KeptSnapshots &kept)
     : m_view(view)
     , m_prompts(prompts)
     , m_worker(worker)
     , m_clock(clock)
     , m_format(std::move(format))
+    , m_kept(kept)
 {
 }
 
@@ -54,6 +58,7 @@ bool Monitor::StartMonitor(const std::vector<std::string> &folders, bool silent,
         return false;
     if (folders.empty()) {
         // nothing listed needs a snapshot nor a watch: what the folders of a cleared list took goes now
+        m_kept.folderListEmptied(std::move(m_store));
         m_store = SnapshotStore {};
         m_failures.update({});
         if (m_journal)
@@ -73,23 +78,19 @@ bool Monitor::StartMonitor(const std::vector<std::string> &folders, bool silent,
         SecondsBetween(*m_lastWalk, job->began) >= kWalkEverySeconds;
     job->finished = std::move(finished);
     job->store = std::move(m_store);
+    job->kept = m_kept.passStarting();
     m_cancel->store(false);
     m_running = true;
     try {
         m_worker.run(
             [job, cancel = m_cancel, journal = m_journal, &clock = m_clock, format = m_format, log = m_historyLogPath] {
                 try {
-                    job->result =
-                        RunMonitorPass(job->folders, job->store, cancel.get(), PassOptions {journal.get(), job->walk});
-                } catch (const std::exception &error) {
-                    // out of memory and the like: the store is left as it was, so the next pass finds the changes
-                    job->failure = error.what();
-                    return;
+                    work(*job, cancel.get(), journal.get(), clock, format, log);
+                } catch (...) {
+                    job->kept.end();
+                    throw;
                 }
-                if (job->result.cancelled || job->result.changes.empty())
-                    return;
-                job->timeText = DateToText(clock.now(), format);
-                job->logError = os::WriteTextFile(HistoryLogText(job->timeText, job->result.changes), log);
+                job->kept.end();
             },
             [job, self = std::weak_ptr<Monitor *>(m_self)] {
                 if (const auto alive = self.lock())
@@ -97,10 +98,30 @@ bool Monitor::StartMonitor(const std::vector<std::string> &folders, bool silent,
             });
     } catch (...) {
         m_store = std::move(job->store);
+        m_kept.passNotStarted(job->kept);
         m_running = false;
         throw;
     }
     return true;
+}
+
+void Monitor::work(Job &job, const std::atomic<bool> *cancel, ChangeJournal *journal, const Clock &clock,
+                   const DateTextFormat &format, const std::string &log)
+{
+    const Baseline *baseline = job.kept.begin(job.store, job.keptOutcome);
+    try {
+        job.result = RunMonitorPass(job.folders, job.store, cancel, PassOptions {journal, job.walk, baseline});
+    } catch (const std::exception &error) {
+        // out of memory and the like: the store is left as it was, so the next pass finds the changes
+        job.failure = error.what();
+        return;
+    }
+    if (!job.result.cancelled && !job.result.changes.empty()) {
+        job.timeText = DateToText(clock.now(), format);
+        job.logError = os::WriteTextFile(HistoryLogText(job.timeText, job.result.changes), log);
+    }
+    // the log first, then the record: a death between them reports the pass again, never misses it
+    job.kept.record(job.result, job.store, job.keptOutcome);
 }
 
 void Monitor::cancel()
@@ -132,6 +153,7 @@ void Monitor::finish(Job &job)
         }
     }
     if (job.failure) {
+        m_kept.tell(job.keptOutcome);
         // Nothing was compared: the report alone ends such a pass, with no closing message that would say otherwise.
         pass.report(100, *job.failure);
         if (job.finished)
@@ -147,6 +169,7 @@ void Monitor::finish(Job &job)
         if (job.logError)
             throw std::runtime_error(*job.logError);
     });
+    m_kept.tell(job.keptOutcome);
     pass.step(106, [&] {
         if (!job.silent)
             m_prompts.message(ClosingMessage(anyChanges));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kept_snapshots.h"
 #include "pass_report.h"
 
 #include "core/journal/change_journal.h"
@@ -27,10 +28,12 @@ class Worker;
 // passes do not report it again while it lasts, a pass run by hand does. One change journal serves every pass of the
 // program's life: a scheduled pass reads only what changed, a pass run by hand walks every folder, and so does the
 // first scheduled pass an hour or more after the last walk (a write through a shared memory map makes no report).
+// While the snapshots are kept between runs, the worker records each pass after its log lines.
 class Monitor
 {
 public:
-    Monitor(View &view, Prompts &prompts, Worker &worker, const Clock &clock, DateTextFormat format);
+    Monitor(View &view, Prompts &prompts, Worker &worker, const Clock &clock, DateTextFormat format,
+            KeptSnapshots &kept);
 
     void setHistoryLogPath(std::string path) { m_historyLogPath = std::move(path); }
     const std::string &historyLogPath() const { return m_historyLogPath; }
@@ -49,6 +52,9 @@ public:
 
 private:
     struct Job;
+    // On the worker.
+    static void work(Job &job, const std::atomic<bool> *cancel, ChangeJournal *journal, const Clock &clock,
+                     const DateTextFormat &format, const std::string &log);
     void finish(Job &job);
 
     View &m_view;
@@ -56,6 +62,7 @@ private:
     Worker &m_worker;
     const Clock &m_clock;
     DateTextFormat m_format;
+    KeptSnapshots &m_kept;
     std::string m_historyLogPath;
     SnapshotStore m_store;
     std::shared_ptr<ChangeJournal> m_journal = ChangeJournal::ForThisSystem(); // nothing where the system has none

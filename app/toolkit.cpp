@@ -6,6 +6,9 @@ namespace tarnwick::app {
 
 std::string_view ControlName(Control control)
 {
+    // beyond the design's controls
+    if (control == Control::chkKeepSnapshots)
+        return "chkKeepSnapshots";
     static constexpr std::array<std::string_view, 30> kNames = {
         "Form1",       "Frame2",      "Frame3",      "Frame4",       "ProgressBar2", "ListView1",
         "ListView2",   "PushButton1", "PushButton2", "PushButton3",  "PushButton4",  "PushButton5",

@@ -49,9 +49,10 @@ enum class Control {
     Label3,
     dtpWeekly,
     cboWeekly,
+    chkKeepSnapshots, // not of the design: "Report changes made while Tarnwick was closed"
 };
 // How many there are: a front-end keeps its widgets in an array indexed by Control.
-inline constexpr std::size_t kControlCount = static_cast<std::size_t>(Control::cboWeekly) + 1;
+inline constexpr std::size_t kControlCount = static_cast<std::size_t>(Control::chkKeepSnapshots) + 1;
 
 // The design name of a control ("PushButton5"), which the front-ends give their widgets as object names.
 std::string_view ControlName(Control control);

@@ -37,7 +37,8 @@ TwipRect InWindow(const ControlDesign &design)
 
 namespace {
 
-// Below the history view: the switch, then the log's buttons two a row, and the manual run below the client area.
+// Below the history view and chkKeepSnapshots: the switch, then the log's buttons two a row, and the manual run
+// below the client area.
 constexpr std::array<Control, 5> kHistoryButtons = {Control::PushButton5, Control::PushButton1, Control::PushButton2,
                                                     Control::PushButton11, Control::PushButton12};
 constexpr std::array<Control, 6> kBelowFolders = {Control::PushButton3, Control::PushButton4, Control::PushButton7,
@@ -69,7 +70,9 @@ WindowLayout::WindowLayout(int maxWidth, int maxHeight)
         const int bottom = at(Control::PushButton12).top + at(Control::PushButton12).height;
         int top =
             bottom - (static_cast<int>(kHistoryButtons.size()) - 1) * kButtonPitch - at(Control::PushButton5).height;
-        at(Control::ListView2) = {history.left, history.top, width, top - kGap - history.top};
+        TwipRect &keep = at(Control::chkKeepSnapshots);
+        keep = {history.left, top - kGap - keep.height, width, keep.height};
+        at(Control::ListView2) = {history.left, history.top, width, keep.top - kGap - history.top};
         for (const Control button : kHistoryButtons) {
             at(button) = {history.left, top, width, at(button).height};
             top += kButtonPitch;
@@ -84,6 +87,7 @@ WindowLayout::WindowLayout(int maxWidth, int maxHeight)
         at(Control::ListView2).height -= shorter;
         for (const Control below : kBelowFolders)
             at(below).top -= shorter;
+        at(Control::chkKeepSnapshots).top -= shorter;
         for (const Control button : kHistoryButtons)
             at(button).top -= shorter;
         at(Control::PushButton6).top -= shorter;

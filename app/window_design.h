@@ -22,6 +22,10 @@ inline constexpr std::string_view kStatusPrefix = "On. Next inspection will occu
 inline constexpr std::string_view kTurnOnCaption = "Turn On Automatic Monitoring";
 inline constexpr std::string_view kTurnOffCaption = "Turn Off Automatic Monitoring";
 
+// The option of the snapshots kept between runs (chkKeepSnapshots): short enough for the history view's column at its
+// narrowest.
+inline constexpr std::string_view kKeepSnapshotsCaption = "Report changes made while closed";
+
 // The day list's items (cboWeekly), Sunday first.
 inline constexpr std::array<std::string_view, 7> kDayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                               "Thursday", "Friday", "Saturday"};
@@ -91,7 +95,7 @@ struct ControlDesign {
 };
 
 // Every control, in Tab order; a container comes before what it holds.
-inline constexpr std::array<ControlDesign, 29> kControls = {{
+inline constexpr std::array<ControlDesign, 30> kControls = {{
     {Control::Frame4,
      ControlKind::Frame,
      kOffStatus,
@@ -314,11 +318,23 @@ inline constexpr std::array<ControlDesign, 29> kControls = {{
      true,
      0,
      kDayNames},
+    // the design's height less the row of chkKeepSnapshots below it
     {Control::ListView2,
      ControlKind::HistoryView,
      "",
      Control::Form1,
-     {8040, 120, 7800, 4755},
+     {8040, 120, 7800, 4365},
+     FontRole::Control,
+     true,
+     true,
+     0,
+     {}},
+    // not of the design: the snapshots kept between runs, where the history view ended
+    {Control::chkKeepSnapshots,
+     ControlKind::CheckBox,
+     kKeepSnapshotsCaption,
+     Control::Form1,
+     {8040, 4590, 7800, 285},
      FontRole::Control,
      true,
      true,

@@ -348,12 +348,13 @@ BaselineFigures measureBaseline(const std::string &listed, const Tree &tree, int
             const tarnwick::Snapshot before = store.snapshot(); // the pass drops it; the record needs it
             figures.pass =
                 std::min(figures.pass, best(1, [&] { tarnwick::RunMonitorPass({listed}, store, nullptr, guided); }));
-            // The program takes the changes right after the pass compared the two snapshots, the copy here is not
-            // the snapshot the pass compared: compared again, untimed, it is where the program's would be.
-            tarnwick::CompareSnapshots(before, store.snapshot(), {listed});
+            // The program takes the changes from the pass's own comparison of the two snapshots; the copy here is
+            // not the snapshot the pass compared: compared again, untimed, it is where the program's would be.
+            tarnwick::SnapshotComparison comparison(before, store.snapshot());
+            comparison.changes({listed});
             const std::uint64_t size = fileSize(baseline.path());
             tarnwick::BaselineChanges changes;
-            const double taken = best(1, [&] { changes = baseline.changes(before, store.snapshot()); });
+            const double taken = best(1, [&] { changes = baseline.changes(comparison); });
             const double appended = best(1, [&] {
                 if (auto problem = baseline.record(changes, store.snapshot()))
                     figures.problem = *problem;

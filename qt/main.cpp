@@ -12,6 +12,7 @@
 #include "app/application.h"
 #include "app/system_clock.h"
 #include "app/system_random_draw.h"
+#include "core/os/state_file.h"
 #include "core/os/user_folders.h"
 #include "core/text/paths.h"
 
@@ -72,6 +73,7 @@ int main(int argc, char **argv)
                 throw std::runtime_error("The desktop folder cannot be located.");
             return QDir::toNativeSeparators(desktop).toStdString();
         },
+        os::StateFolder("tarnwick"),
     });
     window.connectTo(application);
     tray.setNotify([&application](int message) { application.TrayNotify(message); });

@@ -12,6 +12,7 @@
 #include "app/system_clock.h"
 #include "app/system_random_draw.h"
 #include "app/thread_worker.h"
+#include "core/os/state_file.h"
 #include "core/os/user_folders.h"
 #include "core/text/paths.h"
 
@@ -68,6 +69,7 @@ int run(HINSTANCE instance)
             ApplicationFolder(),
             os::TemporaryFolder(),
             &DesktopFolder,
+            os::StateFolder("tarnwick"),
         });
         window.connectTo(application, &prompts, &tray);
 

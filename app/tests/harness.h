@@ -49,6 +49,7 @@ public:
                     throw std::runtime_error("The desktop folder cannot be located.");
                 return desktop;
             },
+            stateFolder(),
         });
         application->Form_Load();
         return *application;
@@ -61,6 +62,8 @@ public:
 
     std::string programFolder() const { return tree.path("program"); }
     std::string tempFolder() const { return tree.path("temp"); }
+    // Where the snapshots are kept between runs; made when the baseline is first written.
+    std::string stateFolder() const { return tree.path("state"); }
 
     TempTree tree;
     FakeView view;

@@ -2,6 +2,7 @@
 
 #include "core/baseline/baseline_changes.h"
 
+#include "core/compare/snapshot_compare.h"
 #include "core/text/paths.h"
 
 #include <algorithm>
@@ -126,6 +127,17 @@ BaselineLoad Baseline::load()
 
 BaselineChanges Baseline::changes(const Snapshot &previous, const Snapshot &current) const
 {
+    return changes(previous, current, nullptr);
+}
+
+BaselineChanges Baseline::changes(const SnapshotComparison &comparison) const
+{
+    return changes(comparison.previous(), comparison.current(), &comparison);
+}
+
+BaselineChanges Baseline::changes(const Snapshot &previous, const Snapshot &current,
+                                  const SnapshotComparison *comparison) const
+{
     if (!m_kept || previous.directoryCount() != m_kept->directories || previous.fileCount() != m_kept->files)
         return wholeFrom(previous, current);
     const std::uint64_t records = m_kept->size - m_kept->baseSize;
@@ -133,7 +145,8 @@ BaselineChanges Baseline::changes(const Snapshot &previous, const Snapshot &curr
     try {
         return baseline::ChangesBetween(
             previous, current,
-            {room - std::min(room, records), m_kept->replayLimit - std::min(m_kept->replayLimit, m_kept->replayCost)});
+            {room - std::min(room, records), m_kept->replayLimit - std::min(m_kept->replayLimit, m_kept->replayCost)},
+            comparison);
     } catch (const std::bad_alloc &) {
         return wholeFrom(previous, current);
     }

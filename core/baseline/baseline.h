@@ -14,6 +14,8 @@
 
 namespace tarnwick {
 
+class SnapshotComparison;
+
 // The one file a baseline lives in. The program's is a file in a folder; tests put one in memory.
 class BaselineStorage
 {
@@ -69,6 +71,9 @@ public:
     // guided pass: directories it took over unchanged are not compared. Call it while both are at hand; the
     // result no longer needs them.
     BaselineChanges changes(const Snapshot &previous, const Snapshot &current) const;
+    // The same, from the pass's own comparison of the two (while it is at hand): what it compared is not compared
+    // again.
+    BaselineChanges changes(const SnapshotComparison &comparison) const;
 
     // Records the pass whose changes those are; current is the snapshot it left. Appends them, or writes the
     // file whole when there is none yet, the last write failed, the changes were not taken from what the
@@ -92,6 +97,8 @@ private:
         std::uint64_t replayLimit;
     };
 
+    BaselineChanges changes(const Snapshot &previous, const Snapshot &current,
+                            const SnapshotComparison *comparison) const;
     std::optional<std::string> writeWhole(const Snapshot &current);
     std::string writeProblem(const os::FileStatus &status) const;
     // "The snapshot kept <when>, <path>,"

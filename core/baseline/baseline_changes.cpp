@@ -5,7 +5,10 @@
 #include "core/baseline/baseline_format.h"
 #include "core/baseline/encoding.h"
 
+#include "core/compare/snapshot_compare.h"
+
 #include <cstring>
+#include <span>
 #include <unordered_map>
 
 namespace tarnwick::baseline {
@@ -16,19 +19,28 @@ namespace {
 constexpr std::uint32_t kNotLooked = Snapshot::kNone - 1;
 
 // The directory with the same path at the pass before, looked up once per directory and only for those compared:
-// a directory's match is found from its parent's.
+// a directory's match is found from its parent's. The pass's comparison has them all but for those that vanished.
 class Matcher
 {
 public:
-    Matcher(const Snapshot &previous, const Snapshot &current)
+    Matcher(const Snapshot &previous, const Snapshot &current, const SnapshotMatch *found)
         : m_previous(previous)
         , m_current(current)
-        , m_match(current.directoryCount(), kNotLooked)
+        , m_found(found)
+        , m_match(found != nullptr ? 0 : current.directoryCount(), kNotLooked)
     {
     }
 
     std::uint32_t match(std::uint32_t d)
     {
+        if (m_found != nullptr) {
+            if (m_current.state(d) != DirectoryState::Gone)
+                return m_found->previousOf(d);
+            // a vanished directory's parent was read, and is found
+            const std::uint32_t parentMatch =
+                m_current.isTop(d) ? Snapshot::kNone : m_found->previousOf(m_current.parent(d));
+            return m_previous.findSame(m_current, d, parentMatch);
+        }
         if (m_match[d] != kNotLooked)
             return m_match[d];
         m_chain.clear();
@@ -47,6 +59,7 @@ public:
 private:
     const Snapshot &m_previous;
     const Snapshot &m_current;
+    const SnapshotMatch *m_found;
     std::vector<std::uint32_t> m_match;
     std::vector<std::uint32_t> m_chain;
 };
@@ -148,6 +161,20 @@ public:
         middle(prefix, oldSize - suffix, newSize - suffix);
         keep(oldSize - suffix, newSize - suffix, suffix);
         return m_times.empty() && keepsAll();
+    }
+
+    // The operations from before to after, which has its names in the same order: only the times at the positions
+    // retimed (of after's snapshot) are another. True when there are none.
+    bool makeRetimed(const List &before, const List &after, std::span<const std::uint32_t> retimed)
+    {
+        m_before = before;
+        m_after = after;
+        m_operations.clear();
+        m_times.clear();
+        add(Edit::Keep, after.size(), 0);
+        for (const std::uint32_t i : retimed)
+            m_times.emplace_back(i - after.first, after.time(i - after.first));
+        return m_times.empty();
     }
 
     // Every entry kept, whatever their times.
@@ -272,7 +299,8 @@ void putWhole(Out &out, const Snapshot &snapshot, std::uint32_t d)
 
 } // namespace
 
-PassChanges ChangesBetween(const Snapshot &previous, const Snapshot &current, const Room &room)
+PassChanges ChangesBetween(const Snapshot &previous, const Snapshot &current, const Room &room,
+                           const SnapshotComparison *comparison)
 {
     PassChanges changes;
     changes.previousDirectories = previous.directoryCount();
@@ -300,7 +328,9 @@ PassChanges ChangesBetween(const Snapshot &previous, const Snapshot &current, co
         PutVarint(out, run);
     changes.differs = runs != UnchangedRuns(previous) || !sameTops(previous, current, *tops);
 
-    Matcher matcher(previous, current);
+    const bool shared =
+        comparison != nullptr && &comparison->previous() == &previous && &comparison->current() == &current;
+    Matcher matcher(previous, current, shared ? &comparison->match() : nullptr);
     Script<Files> files;
     Script<Children> children;
     std::string path;
@@ -311,7 +341,9 @@ PassChanges ChangesBetween(const Snapshot &previous, const Snapshot &current, co
             continue;
         const std::uint32_t before = matcher.match(d);
         if (before != Snapshot::kNone) {
-            const bool sameFiles = files.make(filesOf(previous, before), filesOf(current, d));
+            const auto retimed = shared ? comparison->diffs().retimedOnly(d) : std::nullopt;
+            const bool sameFiles = retimed ? files.makeRetimed(filesOf(previous, before), filesOf(current, d), *retimed)
+                                           : files.make(filesOf(previous, before), filesOf(current, d));
             const bool sameChildren = children.make(childrenOf(previous, before), childrenOf(current, d));
             if (sameFiles && sameChildren && previous.state(before) == current.state(d) &&
                 keptFlags(previous, before) == keptFlags(current, d))

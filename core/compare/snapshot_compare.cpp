@@ -24,15 +24,18 @@ enum Shown : std::uint8_t {
     kAllShown = 2, // every file, as added (or removed)
 };
 
-class Comparison
+} // namespace
+
+class SnapshotComparison::Report
 {
 public:
-    Comparison(const Snapshot &previous, const Snapshot &current, std::vector<Change> &changes)
+    Report(const Snapshot &previous, const Snapshot &current, const SnapshotMatch &match, DirectoryDiffs &diffs,
+           std::vector<Change> &changes)
         : m_previous(previous)
         , m_current(current)
         , m_changes(changes)
-        , m_match(previous, current)
-        , m_diffs(previous, current, m_match)
+        , m_match(match)
+        , m_diffs(diffs)
         , m_viewOf(current.directoryCount(), 0)
         , m_view(current.directoryCount(), View::Silent)
         , m_addedShown(current.directoryCount(), 0)
@@ -201,8 +204,8 @@ private:
     const Snapshot &m_previous;
     const Snapshot &m_current;
     std::vector<Change> &m_changes;
-    SnapshotMatch m_match;
-    DirectoryDiffs m_diffs;
+    const SnapshotMatch &m_match;
+    DirectoryDiffs &m_diffs;
     std::vector<std::uint32_t> m_viewOf; // per current directory: the number of the last tree that met it
     std::vector<View> m_view;
     std::uint32_t m_viewNumber = 0;
@@ -216,16 +219,29 @@ private:
     std::uint32_t m_pathDirectory = Snapshot::kNone;
 };
 
-} // namespace
+SnapshotComparison::SnapshotComparison(const Snapshot &previous, const Snapshot &current)
+    : m_previous(previous)
+    , m_current(current)
+    , m_match(previous, current)
+    , m_diffs(previous, current, m_match)
+{
+}
+
+SnapshotComparison::~SnapshotComparison() = default;
+
+std::vector<Change> SnapshotComparison::changes(const std::vector<std::string> &folders)
+{
+    std::vector<Change> changes;
+    Report report(m_previous, m_current, m_match, m_diffs, changes);
+    for (const std::string &folder : folders)
+        report.report(folder);
+    return changes;
+}
 
 std::vector<Change> CompareSnapshots(const Snapshot &previous, const Snapshot &current,
                                      const std::vector<std::string> &folders)
 {
-    std::vector<Change> changes;
-    Comparison comparison(previous, current, changes);
-    for (const std::string &folder : folders)
-        comparison.report(folder);
-    return changes;
+    return SnapshotComparison(previous, current).changes(folders);
 }
 
 } // namespace tarnwick

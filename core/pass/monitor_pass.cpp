@@ -68,17 +68,22 @@ struct PassRunner {
             if (journal->current(store.m_snapshot)) {
                 journal->keep();
                 result.filesSeen = store.m_snapshot.fileCount();
+                if (options.baseline != nullptr)
+                    result.baselineChanges = options.baseline->changes(store.m_snapshot, store.m_snapshot);
                 return result;
             }
         }
         JournalPass *guide = journal ? &*journal : nullptr;
         std::optional<Snapshot> current = Record(listed, store.m_snapshot, result.failures, cancel, guide);
         if (current) {
-            result.changes = CompareSnapshots(store.m_snapshot, *current, listed);
+            SnapshotComparison comparison(store.m_snapshot, *current);
+            result.changes = comparison.changes(listed);
             result.filesSeen = current->fileCount();
+            if (options.baseline != nullptr)
+                result.baselineChanges = options.baseline->changes(comparison);
         }
         if (!current || Cancelled(cancel))
-            return PassResult {{}, {}, true, 0};
+            return PassResult {{}, {}, true, 0, std::nullopt};
         commit(store, current, guide);
         return result;
     }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/baseline/baseline.h"
 #include "core/compare/change.h"
 #include "core/snapshot/snapshot.h"
 #include "core/walk/snapshot_walk.h"
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,9 @@ struct PassResult {
     std::vector<PassFailure> failures;
     bool cancelled = false;
     std::size_t filesSeen = 0;
+    // What the pass changed, for the baseline the options gave to record once the pass's log lines are written;
+    // nothing without one, or when the pass was cancelled.
+    std::optional<BaselineChanges> baselineChanges;
 };
 
 // What the previous pass recorded: every directory of the listed trees once, whatever the number of listed
@@ -27,6 +32,14 @@ struct PassResult {
 class SnapshotStore
 {
 public:
+    SnapshotStore() = default;
+    // What an earlier run recorded (a baseline loaded at start): the next pass compares with it. The journal knows
+    // nothing of it, so that pass reads everything.
+    explicit SnapshotStore(Snapshot recorded)
+        : m_snapshot(std::move(recorded))
+    {
+    }
+
     const Snapshot &snapshot() const { return m_snapshot; }
 
 private:
@@ -41,6 +54,9 @@ struct PassOptions {
     // Every directory is read whatever the journal says ("Monitor Folder Now (Test)", and at least hourly: a
     // write through a shared memory map makes no report).
     bool walk = false;
+    // The snapshot kept between runs: the pass takes what it changed from its own comparison, while both snapshots
+    // are at hand (PassResult::baselineChanges). Its record of the store must be what the store holds.
+    const Baseline *baseline = nullptr;
 };
 
 // One inspection of the listed folders (as the user listed them, with or without a trailing separator, in list

@@ -129,6 +129,7 @@ public:
             programFolder().toStdString(),
             tempFolder().toStdString(),
             [this] { return desktop.toStdString(); },
+            stateFolder().toStdString(),
         });
         window->connectTo(*application);
         tray->setNotify([this](int message) { application->TrayNotify(message); });
@@ -149,6 +150,7 @@ public:
     }
     QString tempFolder() const { return folder.filePath(QStringLiteral("temp")); }
     QString programFolder() const { return folder.filePath(QStringLiteral("program")); }
+    QString stateFolder() const { return folder.filePath(QStringLiteral("state")); }
 
     QTemporaryDir folder;
     QString desktop = folder.filePath(QStringLiteral("Desktop"));

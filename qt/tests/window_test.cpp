@@ -85,7 +85,9 @@ void WindowTest::controlsFollowTheDesign_data()
     QTest::newRow("dtpWeekly") << u"dtpWeekly"_s << QString() << QRect(2040, 750, 4335, 375) << 9.0 << true;
     QTest::newRow("Option5") << u"Option5"_s << u" Weekly:"_s << QRect(240, 1275, 1185, 255) << 9.0 << true;
     QTest::newRow("cboWeekly") << u"cboWeekly"_s << QString() << QRect(2040, 1230, 4335, 345) << 9.0 << true;
-    QTest::newRow("ListView2") << u"ListView2"_s << QString() << QRect(8040, 120, 7800, 4755) << 9.0 << true;
+    QTest::newRow("ListView2") << u"ListView2"_s << QString() << QRect(8040, 120, 7800, 4365) << 9.0 << true;
+    QTest::newRow("chkKeepSnapshots") << u"chkKeepSnapshots"_s << u"Report changes made while closed"_s
+                                      << QRect(8040, 4590, 7800, 285) << 9.0 << true;
     QTest::newRow("PushButton5") << u"PushButton5"_s << u"Turn On Automatic Monitoring"_s
                                  << QRect(8040, 4980, 7800, 405) << 11.25 << true;
     QTest::newRow("PushButton1") << u"PushButton1"_s << u"View History Log"_s << QRect(8040, 5490, 3840, 405) << 11.25
@@ -175,7 +177,7 @@ void WindowTest::headersFontsAndColours()
     // What is drawn, not only the palette: the design's white behind the option buttons and check boxes (the
     // style shades a frame's panel on its own).
     harness.application->showWindow();
-    for (const QString &name : {u"Option5"_s, u"Check4"_s, u"Option3"_s, u"Option4"_s}) {
+    for (const QString &name : {u"Option5"_s, u"Check4"_s, u"Option3"_s, u"Option4"_s, u"chkKeepSnapshots"_s}) {
         auto *widget = harness.find<QWidget>(name);
         const QImage picture = widget->grab().toImage();
         QCOMPARE(picture.pixelColor(picture.width() - 2, 1), QColor(Qt::white));
@@ -267,6 +269,11 @@ void WindowTest::everyControlReachesTheApplication()
     QVERIFY(harness.find<QCheckBox>(u"Check8"_s)->isVisibleTo(harness.window.get()));
     click(u"Check8"_s);
     QCOMPARE(harness.stored("Minimized"), u"On"_s);
+    // on its caption: the box spans the history view's width, and Qt's check boxes take clicks on their caption
+    auto *keep = harness.find<QCheckBox>(u"chkKeepSnapshots"_s);
+    QTest::mouseClick(keep, Qt::LeftButton, {}, QPoint(10, keep->height() / 2));
+    QCOMPARE(harness.stored("KeepSnapshots"), u"On"_s);
+    QVERIFY(harness.application->keptSnapshots().on());
 
     click(u"PushButton5"_s);
     auto *timer = harness.window->findChild<QTimer *>(u"Timer1"_s);
@@ -468,10 +475,11 @@ void WindowTest::tabGoesThroughEveryControlInDesignOrder()
 
     // As started: the interval mode, so the picker and the day list are unavailable; Check8 hidden. Frames, labels
     // and the bar take no focus; the button below the window's edge is still reached.
-    const QStringList started = {
-        u"ListView1"_s,   u"PushButton3"_s, u"PushButton4"_s,  u"PushButton7"_s,  u"PushButton8"_s, u"Check4"_s,
-        u"Option3"_s,     u"Text1"_s,       u"Text2"_s,        u"Text3"_s,        u"ListView2"_s,   u"PushButton5"_s,
-        u"PushButton1"_s, u"PushButton2"_s, u"PushButton11"_s, u"PushButton12"_s, u"PushButton6"_s};
+    const QStringList started = {u"ListView1"_s,    u"PushButton3"_s, u"PushButton4"_s, u"PushButton7"_s,
+                                 u"PushButton8"_s,  u"Check4"_s,      u"Option3"_s,     u"Text1"_s,
+                                 u"Text2"_s,        u"Text3"_s,       u"ListView2"_s,   u"chkKeepSnapshots"_s,
+                                 u"PushButton5"_s,  u"PushButton1"_s, u"PushButton2"_s, u"PushButton11"_s,
+                                 u"PushButton12"_s, u"PushButton6"_s};
     QCOMPARE(tabRound(static_cast<int>(started.size())), started);
 
     // Check4 shows Check8; the weekly mode makes the picker and the day list available and is where Tab enters

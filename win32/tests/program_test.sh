@@ -4,7 +4,9 @@
 #    forward, with a client area of 1064 x 434 pixels; at 144 dpi it is 1596 x 651;
 #  - with a folder on a 1-second schedule, changes of a real tree between passes reach the history log in the
 #    prefix's %TEMP%, one CR LF line each;
-#  - a close request (taskkill without /f) ends it with status 0.
+#  - a close request (taskkill without /f) ends it with status 0;
+#  - with "KeepSnapshots" On, started, closed, the tree changed (added, removed, modified, renamed, a folder moved
+#    away), started again: the first pass reports exactly those changes, once; off, no baseline is written.
 # Runs in the Wine prefix that scripts/test-windows prepares (WINEPREFIX, DISPLAY). Exits 77 (skipped) without them.
 set -u
 program=${1:?usage: program_test.sh TARNWICK_EXE}
@@ -18,6 +20,7 @@ tree_windows='C:\tarnwick-program-test\W\'
 tree=$WINEPREFIX/drive_c/tarnwick-program-test/W
 temp=$(winepath -u "$(wine cmd /c echo %TEMP% | tr -d '\r')")
 log=$temp/Tarnwick.txt
+state=$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% | tr -d '\r')")/tarnwick
 work=$(mktemp -d)
 
 # Nothing of an earlier run, nor of this one afterwards: no program, settings, tree or log.
@@ -25,7 +28,7 @@ reset() {
     wine taskkill /f /im tarnwick.exe >/dev/null 2>&1
     wine reg delete 'HKCU\Software\VB and VBA Program Settings\Quelvane' /f >/dev/null 2>&1
     wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1
-    rm -rf "$WINEPREFIX/drive_c/tarnwick-program-test" "$log"
+    rm -rf "$WINEPREFIX/drive_c/tarnwick-program-test" "$log" "$state"
 }
 trap 'reset; rm -rf "$work"' EXIT
 fail() {
@@ -142,3 +145,58 @@ cat "$log"
 
 close_program
 echo "closed with status 0"
+[[ ! -e "$state" ]] || fail "with \"KeepSnapshots\" off, the program wrote $(ls -R "$state")"
+
+echo "== with \"KeepSnapshots\" On, a start reports what changed while the program was closed, once"
+# Probes a second apart until one is reported, so the first pass (which records silently) is past; then until the
+# last one is, so that what the program recorded last is the tree as it is.
+past_first_pass() {
+    local name=$1 probe
+    for probe in $(seq 30); do
+        put "$name$probe.txt" p
+        sleep 1
+        grep -q "Added file .*$name" "$log" 2>/dev/null && break
+    done
+    until_true 'grep -qF "Added file ${tree_windows}$name$probe.txt" "$log" 2>/dev/null' ||
+        fail "no pass reported the new file $name$probe.txt"
+}
+rm -rf "$tree" "$log"
+mkdir -p "$tree/sub" "$tree/away/deeper" "$tree/../outside"
+for file in keep.txt old.txt sub/inner.txt away/a.txt away/deeper/b.txt; do
+    echo "$file" >"$tree/$file"
+done
+set_settings Folders "${tree_windows}|234SSDEPERATATORZZ|" Option3 True Text1 0 Text2 0 Text3 1 StartStopState On \
+    KeepSnapshots On
+start kept
+past_first_pass kept-probe
+close_program
+[[ -f "$state/baseline" ]] || fail "no baseline in $state: $(ls -R "$state" 2>&1)"
+
+before=$(grep -c "" "$log")
+put new.txt n
+rm "$tree/old.txt"
+put keep.txt changed '+1 hour'
+mv "$tree/sub/inner.txt" "$tree/sub/renamed.txt"
+mv "$tree/away" "$tree/../outside/away"
+expected=(
+    "Added file ${tree_windows}new.txt"
+    "Added file ${tree_windows}sub\\renamed.txt"
+    "Removed file ${tree_windows}old.txt"
+    "Removed file ${tree_windows}sub\\inner.txt"
+    "Removed file ${tree_windows}away\\a.txt"
+    "Removed file ${tree_windows}away\\deeper\\b.txt"
+    "Modified file ${tree_windows}keep.txt"
+)
+start kept-again
+until_true '[[ $(grep -c "" "$log") -ge $((before + ${#expected[@]})) ]]' ||
+    fail "the changes made while it was closed did not reach the log"
+# a later pass reports a file added now, and nothing of the above again
+put after.txt a
+until_true 'grep -qF "Added file ${tree_windows}after.txt" "$log"' || fail "no later pass reported a new file"
+[[ $(grep -c "" "$log") -eq $((before + ${#expected[@]} + 1)) ]] ||
+    fail "the log holds more than the changes made while it was closed and the file added after them"
+for line in "${expected[@]}"; do
+    [[ $(grep -cF -- " $line"$'\r' "$log") -eq 1 ]] || fail "not once in the log: \"<date time> $line\""
+done
+close_program
+echo "reported once what changed while it was closed"

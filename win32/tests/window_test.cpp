@@ -188,7 +188,9 @@ TEST_F(WindowTest, EveryControlHasItsRectangleCaptionFontAndVisibilityAt96And144
         {Control::dtpWeekly, Control::Frame3, 2040, 750, 4335, 375, nullptr, Points9, true},
         {Control::Option5, Control::Frame3, 240, 1275, 1185, 255, L" Weekly:", Points9, true},
         {Control::cboWeekly, Control::Frame3, 2040, 1230, 4335, 345, nullptr, Points9, true},
-        {Control::ListView2, Control::Form1, 8040, 120, 7800, 4755, nullptr, Points9, true},
+        {Control::ListView2, Control::Form1, 8040, 120, 7800, 4365, nullptr, Points9, true},
+        {Control::chkKeepSnapshots, Control::Form1, 8040, 4590, 7800, 285, L"Report changes made while closed", Points9,
+         true},
         {Control::PushButton5, Control::Form1, 8040, 4980, 7800, 405, L"Turn On Automatic Monitoring", Points11, true},
         {Control::PushButton1, Control::Form1, 8040, 5490, 3840, 405, L"View History Log", Points11, true},
         {Control::PushButton2, Control::Form1, 12000, 5490, 3840, 405, L"Copy History To Clipboard", Points11, true},
@@ -371,10 +373,12 @@ TEST_F(WindowTest, WhatTheUserChangesIsForwardedAndWhatAppSetsIsNot)
     ::SendMessageW(window.handle(), WM_COMMAND, MAKEWPARAM(ControlId(Control::cboWeekly), CBN_SELCHANGE),
                    reinterpret_cast<LPARAM>(control(Control::cboWeekly)));
     ::SendMessageW(control(Control::Check4), BM_CLICK, 0, 0);
+    ::SendMessageW(control(Control::chkKeepSnapshots), BM_CLICK, 0, 0);
     pump();
     EXPECT_EQ(settings.values["Text1"], "12");
     EXPECT_EQ(settings.values["Weekly"], "Wednesday");
     EXPECT_EQ(settings.values["Windows Startup"], "On");
+    EXPECT_EQ(settings.values["KeepSnapshots"], "On");
     EXPECT_TRUE(::GetWindowLongW(control(Control::Check8), GWL_STYLE) & WS_VISIBLE) << "Check8 comes with Check4";
 
     // an option button is checked by app/ alone, the others cleared
@@ -466,8 +470,8 @@ TEST_F(WindowTest, TabGoesThroughEveryControlInDesignOrderAndEntersTheOptionGrou
     // and the bar take no focus; the button below the client area is still reached.
     round({Control::ListView1, Control::PushButton3, Control::PushButton4, Control::PushButton7, Control::PushButton8,
            Control::Check4, Control::Option3, Control::Text1, Control::Text2, Control::Text3, Control::ListView2,
-           Control::PushButton5, Control::PushButton1, Control::PushButton2, Control::PushButton11,
-           Control::PushButton12, Control::PushButton6});
+           Control::chkKeepSnapshots, Control::PushButton5, Control::PushButton1, Control::PushButton2,
+           Control::PushButton11, Control::PushButton12, Control::PushButton6});
 
     // Check4 shows Check8; the weekly mode makes the picker and the day list available and takes the tab stop.
     ::SendMessageW(control(Control::Check4), BM_CLICK, 0, 0);

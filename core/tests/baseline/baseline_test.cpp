@@ -6,8 +6,12 @@
 #include "core/tests/baseline/snapshot_difference.h"
 
 #include "core/baseline/baseline.h"
+#include "core/baseline/baseline_changes.h"
+#include "core/compare/snapshot_compare.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace tarnwick {
 namespace {
@@ -127,6 +131,41 @@ TEST(Baseline, APassRecordsWhatItChangedNotTheTree)
         EXPECT_LT(disk->file->size() - base, 250U) << "three files changed among 12,000";
         EXPECT_EQ(loadsAs(disk, current), "");
     }
+}
+
+// Taken from the pass's comparison, a pass's changes are those taken by comparing the snapshots again, to the byte:
+// whatever the comparison found of a directory (its match, its files only retimed, later or not) stands for it.
+TEST(Baseline, ThePassesComparisonGivesTheSameRecord)
+{
+    const baseline::Room room {1 << 30, 1 << 30};
+    int retimedOnly = 0;
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        const std::vector<Snapshot> snapshots = Passes(seed, 30, 6);
+        for (std::size_t k = 1; k < snapshots.size(); ++k) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", pass " + std::to_string(k));
+            const Snapshot &previous = snapshots[k - 1];
+            const Snapshot &current = snapshots[k];
+            std::vector<std::string> listed;
+            for (std::uint32_t d = 0; d < current.directoryCount(); ++d)
+                if (current.isTop(d))
+                    listed.emplace_back(current.name(d));
+            SnapshotComparison comparison(previous, current);
+            comparison.changes(listed);
+            for (std::uint32_t d = 0; d < current.directoryCount(); ++d)
+                if (const auto retimed = comparison.diffs().retimedOnly(d); retimed && !retimed->empty())
+                    ++retimedOnly;
+
+            const baseline::PassChanges alone = baseline::ChangesBetween(previous, current, room);
+            const baseline::PassChanges shared = baseline::ChangesBetween(previous, current, room, &comparison);
+            ASSERT_EQ(shared.body, alone.body);
+            EXPECT_EQ(shared.differs, alone.differs);
+            EXPECT_EQ(shared.whole, alone.whole);
+            EXPECT_EQ(shared.replayCost, alone.replayCost);
+            EXPECT_EQ(std::tie(shared.previousDirectories, shared.previousFiles, shared.directories, shared.files),
+                      std::tie(alone.previousDirectories, alone.previousFiles, alone.directories, alone.files));
+        }
+    }
+    EXPECT_GT(retimedOnly, 100) << "directories whose files were only written, taken from the comparison";
 }
 
 // For every byte at which the program could die while recording a sequence of passes: the next start loads the
