@@ -303,7 +303,12 @@ void KeptSnapshotsProgramTest::killedAtAnyMomentItMissesNothing()
         writeFile(aside + u"bulk/file-number-%1.dat"_s.arg(f), second);
     writeSettings(folder, true);
 
-    std::mt19937 random(23);
+    // a seed of its own at every run, told so that a failure can be run again with TARNWICK_TEST_SEED
+    const unsigned seed = qEnvironmentVariableIsSet("TARNWICK_TEST_SEED")
+        ? qEnvironmentVariableIntValue("TARNWICK_TEST_SEED")
+        : std::random_device()();
+    qInfo("seed %u", seed);
+    std::mt19937 random(seed);
     const auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     const auto change = [&] {
         // the probes stay as they are: their lines are told apart by their names
@@ -354,7 +359,14 @@ void KeptSnapshotsProgramTest::killedAtAnyMomentItMissesNothing()
     int killedWhileWritingWhole = 0, killedAfterTheLog = 0, reportedAgain = 0, cutShort = 0;
     const QString replacement = baseline() + u".new"_s;
     for (int round = 0; round < 36; ++round) {
+        // In every cycle of six rounds the bulk goes away and, a round later, comes back, that round made to die
+        // while the baseline is written whole: the random changes alone may not bring it back at all.
+        const bool bringBack = round % 6 == 2;
+        if (round % 6 == 1 && QFileInfo::exists(folder + u"bulk"_s))
+            QVERIFY(QDir().rename(folder + u"bulk"_s, aside + u"bulk"_s));
         const bool bulkBefore = QFileInfo::exists(folder + u"bulk"_s);
+        if (bringBack && !bulkBefore)
+            QVERIFY(QDir().rename(aside + u"bulk"_s, folder + u"bulk"_s));
         for (int i = between(1, 4); i > 0; --i)
             change();
         const Tree now = walk(folder);
@@ -365,8 +377,10 @@ void KeptSnapshotsProgramTest::killedAtAnyMomentItMissesNothing()
         const bool clean = round % 6 == 5;
         // the bulk come back: the baseline is written whole, and the round is made to die while it is
         int trigger = between(0, 3);
-        if (!bulkBefore && QFileInfo::exists(folder + u"bulk"_s) && between(0, 2) > 0)
+        if (!bulkBefore && QFileInfo::exists(folder + u"bulk"_s) && (bringBack || between(0, 2) > 0))
             trigger = 1;
+        else if (round % 6 == 4)
+            trigger = 2; // and once a cycle right after its log lines, before it records them
         QProcess program;
         start(program);
         QVERIFY(program.waitForStarted());
