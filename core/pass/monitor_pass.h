@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/compare/change.h"
+#include "core/exclude/exclusions.h"
 #include "core/snapshot/snapshot.h"
 #include "core/walk/snapshot_walk.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@ private:
     friend struct PassRunner;
     Snapshot m_snapshot;
     std::uint64_t m_stamp = 0; // which pass left it, unique in the process; 0 for none
+    Exclusions m_exclusions; // what it was recorded without
 };
 
 struct PassOptions {
@@ -41,6 +44,8 @@ struct PassOptions {
     // Every directory is read whatever the journal says ("Monitor Folder Now (Test)", and at least hourly: a
     // write through a shared memory map makes no report).
     bool walk = false;
+    // What to leave out of every listed tree; nothing: nothing is.
+    std::shared_ptr<const ExclusionPatterns> exclusions = nullptr;
 };
 
 // One inspection of the listed folders (as the user listed them, with or without a trailing separator, in list
@@ -52,6 +57,12 @@ struct PassOptions {
 // read keeps what the previous pass recorded below it, so its files do not look removed. Afterwards the store
 // holds only what the listed folders need. A pass that is cancelled, or that throws, leaves the store as it was.
 // Guided by a change journal where options give one, it reports exactly what the walk would.
+//
+// What the exclusion patterns leave out is neither read, watched, recorded nor reported; a listed folder they
+// leave out of a listed folder above it is not inspected. When they leave out other entries than at the pass that
+// left the store (other patterns, or the tops they are anchored to moved), the pass walks, so that nothing taken
+// over was recorded under the old ones, and reports only what changed among the entries both leave in: entries
+// left out now leave the store silently, and entries left in now that were left out are recorded silently.
 PassResult RunMonitorPass(const std::vector<std::string> &folders, SnapshotStore &store,
                           const std::atomic<bool> *cancel = nullptr, const PassOptions &options = {});
 
