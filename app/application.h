@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exclusion_list.h"
 #include "folder_list.h"
 #include "history_commands.h"
 #include "monitor.h"
@@ -103,6 +104,8 @@ public:
     void cboWeekly_Change(std::string text) { m_schedule.cboWeekly_Change(std::move(text)); }
     void Check4_Click(bool checked) { m_startupOptions.Check4_Click(checked); }
     void Check8_Click(bool checked) { m_startupOptions.Check8_Click(checked); }
+    // "Exclusions..." on the folder list's menu.
+    void editExclusions() { m_exclusions.editExclusions(); }
     void Timer1_Timer();
     // The window was minimised.
     void Form_Resize() { m_window.Form_Resize(); }
@@ -126,6 +129,7 @@ public:
     Monitor &monitor() { return m_monitor; }
     ScheduleControls &schedule() { return m_schedule; }
     StartupOptions &startupOptions() { return m_startupOptions; }
+    ExclusionList &exclusions() { return m_exclusions; }
     cSysTray &tray() { return m_tray; }
     bool startsHidden() const { return m_startHidden; }
 
@@ -141,6 +145,7 @@ private:
     ScheduleControls m_schedule;
     StartupOptions m_startupOptions;
     WindowState m_window;
+    ExclusionList m_exclusions;
     bool m_formLoading = false;
     bool m_closed = false;
     bool m_startHidden = false;

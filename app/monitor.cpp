@@ -23,6 +23,7 @@ struct Monitor::Job {
     std::vector<std::string> folders;
     bool silent = false;
     bool walk = false; // every directory is read, whatever the journal says
+    std::shared_ptr<const ExclusionPatterns> exclusions;
     Date began = 0;
     std::function<void()> finished;
     SnapshotStore store;
@@ -64,6 +65,7 @@ bool Monitor::StartMonitor(const std::vector<std::string> &folders, bool silent,
     // A clock set back counts as an hour gone.
     job->walk = !silent || !m_lastWalk || job->began < *m_lastWalk || job->began - *m_lastWalk >= kWalkEvery;
     job->finished = std::move(finished);
+    job->exclusions = m_exclusions;
     job->store = std::move(m_store);
     m_cancel->store(false);
     m_running = true;
@@ -71,8 +73,8 @@ bool Monitor::StartMonitor(const std::vector<std::string> &folders, bool silent,
         m_worker.run(
             [job, cancel = m_cancel, journal = m_journal, &clock = m_clock, format = m_format, log = m_historyLogPath] {
                 try {
-                    job->result =
-                        RunMonitorPass(job->folders, job->store, cancel.get(), PassOptions {journal.get(), job->walk});
+                    job->result = RunMonitorPass(job->folders, job->store, cancel.get(),
+                                                 PassOptions {journal.get(), job->walk, job->exclusions});
                 } catch (const std::exception &error) {
                     // out of memory and the like: the store is left as it was, so the next pass finds the changes
                     job->failure = error.what();

@@ -11,7 +11,7 @@ namespace tarnwick::app {
 
 namespace {
 
-constexpr std::array<SettingDefinition, 12> kDefinitions = {{
+constexpr std::array<SettingDefinition, 13> kDefinitions = {{
     {SettingKey::Folders, "Folders", ""},
     {SettingKey::Option5, "Option5", "0"},
     {SettingKey::Option4, "Option4", "0"},
@@ -24,6 +24,7 @@ constexpr std::array<SettingDefinition, 12> kDefinitions = {{
     {SettingKey::StartStopState, "StartStopState", "Off"},
     {SettingKey::WindowsStartup, "Windows Startup", "Off"},
     {SettingKey::Minimized, "Minimized", "Off"},
+    {SettingKey::Exclude, "Exclude", ""},
 }};
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)

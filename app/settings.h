@@ -26,6 +26,7 @@ enum class SettingKey {
     StartStopState,
     WindowsStartup,
     Minimized,
+    Exclude,
 };
 
 struct SettingDefinition {
