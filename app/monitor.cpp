@@ -7,6 +7,7 @@
 #include "core/log/history_log.h"
 #include "core/os/log_file.h"
 
+#include <cmath>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -15,7 +16,13 @@ namespace tarnwick::app {
 
 namespace {
 
-constexpr Date kWalkEvery = 1.0 / 24; // an hour, in days
+constexpr long long kWalkEverySeconds = 3600;
+
+// Whole seconds between two dates, so that the hour is met at its exact second whatever the rounding of days.
+long long SecondsBetween(Date from, Date to)
+{
+    return std::llround((to - from) * 86400.0);
+}
 
 } // namespace
 
@@ -63,7 +70,8 @@ bool Monitor::StartMonitor(const std::vector<std::string> &folders, bool silent,
     job->silent = silent;
     job->began = m_clock.now();
     // A clock set back counts as an hour gone.
-    job->walk = !silent || !m_lastWalk || job->began < *m_lastWalk || job->began - *m_lastWalk >= kWalkEvery;
+    job->walk = !silent || !m_lastWalk || job->began < *m_lastWalk ||
+        SecondsBetween(*m_lastWalk, job->began) >= kWalkEverySeconds;
     job->finished = std::move(finished);
     job->exclusions = m_exclusions;
     job->store = std::move(m_store);

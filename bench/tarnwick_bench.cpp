@@ -101,9 +101,13 @@ Measure noChangePass(const std::vector<std::string> &folders, tarnwick::Snapshot
 struct Tree {
     std::string root;
     std::vector<std::string> files; // for the 1% change
+    long symbolicLinks = 0;
+    long secondNames = 0;
 };
 
-// Folders of 100 files, ten subfolders each, filled breadth first; names of mixed lengths from a fixed seed.
+// Folders of 100 files, ten subfolders each, filled breadth first; names of mixed lengths from a fixed seed. As in
+// real trees, about 0.5% more entries are symbolic links to files (of the same folder, or of the one above) and
+// about 0.5% are second names (hard links) of files, in the same folder or the one above.
 Tree buildTree(const std::string &root, long count)
 {
     Tree tree {root, {}};
@@ -131,6 +135,8 @@ Tree buildTree(const std::string &root, long count)
             next = 0;
         }
         const std::string &folder = level[next++];
+        const std::string parent = folder == root ? root : folder.substr(0, folder.rfind('/'));
+        std::vector<std::string> here;
         for (int i = 0; i < 100 && made < count; ++i, ++made) {
             std::string file = folder + "/" + name("f") + ".txt";
             const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -139,11 +145,31 @@ Tree buildTree(const std::string &root, long count)
                 std::exit(1);
             }
             ::close(fd);
+            here.push_back(file);
             if (made % 100 == 7)
                 tree.files.push_back(std::move(file));
         }
+        // one folder in two holds a symbolic link and one in two a second name, alternately near and one level up
+        const long folderNumber = made / 100;
+        if (!here.empty() && folderNumber % 2 == 0) {
+            const std::string target = folderNumber % 4 == 0 ? here[3] : parent + "/" + name("l") + ".txt";
+            if (folderNumber % 4 != 0)
+                ::close(::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+            tree.symbolicLinks += ::symlink(target.c_str(), (folder + "/" + name("s") + ".lnk").c_str()) == 0;
+        }
+        if (!here.empty() && folderNumber % 2 == 1) {
+            const std::string other = folderNumber % 4 == 1 ? folder : parent;
+            tree.secondNames += ::link(here[5].c_str(), (other + "/" + name("h") + ".txt").c_str()) == 0;
+        }
     }
     return tree;
+}
+
+double processorSeconds()
+{
+    timespec used {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
 }
 
 long meminfoKiB(const char *field)
@@ -161,6 +187,7 @@ struct JournalFigures {
     double recording = 0; // the recording pass without the journal, measured alongside
     double setUp = 0; // the recording pass that adds the watches
     double noChange = 0;
+    double processorShare = 0; // of one core, guided passes over the unchanged tree at a 1-second schedule
     double changed = 0; // after 1000 files were written where they are, spread over the tree
     double added = 0; // after 1000 files were added, spread over the tree
     std::size_t reported = 0;
@@ -207,6 +234,16 @@ JournalFigures measureJournal(const std::string &listed, const Tree &tree, int r
     figures.noChange = best(std::max(runs, 10), [&] {
         figures.quiet = tarnwick::RunMonitorPass({listed}, store, nullptr, guided).changes.empty() && figures.quiet;
     });
+    // The processor time of the process (the journal's reader included) over passes a second apart, as the
+    // program runs them: the share of the files examined again at each pass grows with the time between.
+    const int passes = 10;
+    const double cpuBefore = processorSeconds();
+    const auto began = Clock::now();
+    for (int i = 0; i < passes; ++i) {
+        std::this_thread::sleep_until(began + std::chrono::seconds(i + 1));
+        figures.quiet = tarnwick::RunMonitorPass({listed}, store, nullptr, guided).changes.empty() && figures.quiet;
+    }
+    figures.processorShare = (processorSeconds() - cpuBefore) / seconds(Clock::now() - began);
     if (built && !tree.files.empty()) {
         // 1000 files, one in every so many of the tree
         std::vector<std::string> spread;
@@ -403,6 +440,7 @@ int main(int argc, char **argv)
         std::printf("building %ld files in %s ...\n", files, root.c_str());
         std::fflush(stdout);
         tree = buildTree(root, files);
+        std::printf("with %ld symbolic links to files and %ld second names\n", tree.symbolicLinks, tree.secondNames);
         folder = root;
         // written back now, so that the disk's work does not fall into the measures
         ::sync();
@@ -474,6 +512,8 @@ int main(int argc, char **argv)
     if (journal.available) {
         row("journal: watch set-up", journal.setUp, seen, "vs recording pass", journal.setUp / journal.recording);
         row("journal: no-change pass", journal.noChange, seen, "journal no-change / walk", journal.noChange / walk);
+        std::printf("| %-26s | %10.2f%% | %20s | %-29s |\n", "journal: at 1 s, unchanged", 100 * journal.processorShare,
+                    "of one core", "passes a second apart");
         if (built) {
             row("journal: 1000 written", journal.changed, seen, "journal written / walk", journal.changed / walk);
             row("journal: 1000 added", journal.added, seen, "journal added / walk", journal.added / walk);

@@ -226,7 +226,16 @@ void DesktopLauncher::openUrl(const std::string &address)
     const QUrl url(QString::fromStdString(address));
     if (!url.isValid() || url.isEmpty())
         throw std::runtime_error("Cannot open the web address \"" + address + "\": it is not valid.");
-    if (!QDesktopServices::openUrl(url))
+    if (QDesktopServices::openUrl(url))
+        return;
+    // A platform without the desktop's services (offscreen, a bare X session): the desktop's opener directly.
+    QProcess opener;
+    opener.setProgram(m_opener);
+    opener.setArguments({url.toString(QUrl::FullyEncoded)});
+    opener.setStandardInputFile(QProcess::nullDevice());
+    opener.setStandardOutputFile(QProcess::nullDevice());
+    opener.setStandardErrorFile(QProcess::nullDevice());
+    if (!opener.startDetached())
         throw std::runtime_error("Cannot open " + address + " in the web browser.");
 }
 

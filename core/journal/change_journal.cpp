@@ -1,48 +1,18 @@
 #include "core/journal/change_journal.h"
 
+#include "core/journal/committed_trees.h"
+
 #include "core/snapshot/snapshot.h"
 #include "core/text/paths.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace tarnwick {
 
-namespace {
-
-using os::JournalEvent;
-
-// What a committed pass's snapshot says of its trees: each directory's top, how many directories each top holds,
-// and how many directories must be read whatever reports say. Parents come before their children.
-struct TreeCounts {
-    std::vector<std::uint32_t> topOf;
-    std::vector<std::uint32_t> directoriesBelow;
-    std::vector<std::uint32_t> tops; // in the order the walk started them
-    std::size_t alwaysRead = 0;
-};
-
-TreeCounts CountTrees(const Snapshot &current)
-{
-    TreeCounts counts;
-    counts.topOf.resize(current.directoryCount());
-    counts.directoriesBelow.assign(current.directoryCount(), 0);
-    for (std::uint32_t d = 0; d < current.directoryCount(); ++d) {
-        if (current.isTop(d))
-            counts.tops.push_back(d);
-        counts.topOf[d] = current.isTop(d) ? d : counts.topOf[current.parent(d)];
-        ++counts.directoriesBelow[counts.topOf[d]];
-        if (current.state(d) != DirectoryState::Recorded || (current.flags(d) & Snapshot::kCarried) != 0)
-            ++counts.alwaysRead;
-    }
-    return counts;
-}
-
-} // namespace
-
-ChangeJournal::ChangeJournal(std::unique_ptr<os::JournalSource> source, std::chrono::milliseconds examinationCycle)
+ChangeJournal::ChangeJournal(std::unique_ptr<os::JournalSource> source, std::chrono::milliseconds examinationCycle,
+                             std::chrono::milliseconds markerWait)
     : m_source(std::move(source))
     , m_watches(*m_source)
-    , m_examinationCycle(examinationCycle)
+    , m_markerWait(markerWait)
+    , m_examination(examinationCycle)
 {
     m_source->surroundingsChanged(); // what later passes compare with
     m_reader = std::thread([this] { readLoop(); });
@@ -71,6 +41,7 @@ void ChangeJournal::close()
             return;
         m_closed = true;
         m_stamp = 0;
+        m_markersTaken.notify_all(); // a pass waiting for markers goes on at once
     }
     // the reader waits outside the lock, so it hears the interruption at once
     m_source->interrupt();
@@ -102,7 +73,10 @@ void ChangeJournal::readLoop()
         const std::lock_guard lock(m_mutex);
         if (m_closed)
             return;
+        const bool awaited = m_markers.waiting();
         drain();
+        if (awaited)
+            m_markersTaken.notify_all();
     }
 }
 
@@ -111,34 +85,50 @@ void ChangeJournal::drain()
     try {
         m_events.clear();
         m_source->read(m_events);
-        for (const JournalEvent &event : m_events)
+        for (const os::JournalEvent &event : m_events)
             m_intake.take(event);
     } catch (...) {
         // out of memory: what the reports said is lost, so nothing is trusted (breaking allocates nothing)
         m_intake.breakEverything();
     }
     if (m_events.capacity() > 4096)
-        std::vector<JournalEvent>().swap(m_events);
+        std::vector<os::JournalEvent>().swap(m_events);
 }
 
 ChangeJournal::PassStart ChangeJournal::beginPass(std::uint64_t storeStamp, const std::vector<std::string> &listed,
                                                   bool walk)
 {
     PassStart start;
-    const std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     start.open = !m_closed;
     if (!start.open)
         return start;
-    // what happened before this moment is queued now: the kernel queues a report before the call returns
+    // only a pass that may guide needs every report; a walk reads everything anyway
+    const bool mayGuide = !walk && storeStamp != 0 && storeStamp == m_stamp;
+    if (mayGuide)
+        synchronise(lock, listed);
+    start.open = !m_closed;
+    if (!start.open) {
+        m_markers.takeMissing();
+        return start;
+    }
+    // What happened before this moment is queued now: inotify queues a report before the call returns, and a
+    // marker's report comes after every report of the same watch before it.
     drain();
+    if (mayGuide) {
+        // its reports may not all have come: the tree walks, as after a lost report
+        for (const std::string &top : m_markers.takeMissing())
+            m_roots.breakHolding(top);
+    }
     if (m_source->surroundingsChanged())
         m_intake.breakEverything();
     start.overflows = m_roots.overflows();
     start.stampMatches = storeStamp != 0 && storeStamp == m_stamp;
     try {
         start.findings = m_changed.take();
-        start.unchanged = !walk && start.stampMatches && m_alwaysRead == 0 && start.findings.empty() &&
-            listed == m_listed && m_roots.allTrusted(*m_source);
+        start.reportsComplete = !walk && start.stampMatches && m_roots.allTrusted(*m_source);
+        start.unchanged = start.reportsComplete && m_alwaysRead == 0 && start.findings.empty() && listed == m_listed;
+        m_dependents.nameIn(start.findings);
         // What was opened before the watches, or while reports of opening were lost, the system tells; a walk asks
         // it too, as a walk trusts no report.
         if (m_open.unknown() || walk || !start.stampMatches)
@@ -153,6 +143,18 @@ ChangeJournal::PassStart ChangeJournal::beginPass(std::uint64_t storeStamp, cons
         throw;
     }
     return start;
+}
+
+void ChangeJournal::synchronise(std::unique_lock<std::mutex> &lock, const std::vector<std::string> &listed)
+{
+    try {
+        m_markers.plant(*m_source, m_roots, m_watches, listed);
+    } catch (...) {
+        m_markers.takeMissing(); // the pass fails; the findings stay for the next
+        throw;
+    }
+    // one bound for all the trees together; the reader takes the reports in meanwhile
+    m_markersTaken.wait_for(lock, m_markerWait, [&] { return m_closed || !m_markers.waiting(); });
 }
 
 void ChangeJournal::startTree(PassTree &tree, const PassStart &pass, bool walk, WatchBudget &budget)
@@ -188,86 +190,39 @@ void ChangeJournal::watchBeforeRead(PassTree &tree, const std::string &path, boo
         tree.watching = false;
         return;
     }
-    if (!top && !m_source->watchesEachDirectory())
-        return; // the top's watch covers it
-    if (!m_watches.watched(path) && m_watches.size() >= m_watches.limit(budget)) {
-        tree.watching = false;
-        tree.failed = true;
-        return;
-    }
-    // A top walked in full gets a new watch: a folder deleted while watched may stay, pending, for as long as it is
-    // held (Wine tells no one), and the walk that follows covers the moment without one.
-    const os::WatchResult result = m_watches.watch(path, top, top && !tree.guided);
-    switch (result.status) {
-    case os::WatchStatus::Watched:
-        if (top)
-            tree.identity = result.identity;
-        return;
-    case os::WatchStatus::Vanished:
-        // below the top, the parent's watch reports what became of it
-        if (top)
-            tree.failed = true;
-        return;
-    case os::WatchStatus::NoRoom:
-    case os::WatchStatus::Unsupported:
-        // the user's limit, or a file system that does not report everything: the tree walks unwatched, and
-        // gives back what it took
-        tree.watching = false;
-        tree.failed = true;
-        return;
-    case os::WatchStatus::Failed:
-        tree.failed = true;
-        return;
-    }
+    m_watches.watchForRead(tree, path, top, budget);
 }
 
-void ChangeJournal::commitPass(const Snapshot &current, std::vector<PassTree> trees, const PassStart &pass,
-                               std::vector<std::string> listed, std::uint64_t stamp)
+std::vector<std::uint32_t> ChangeJournal::commitPass(const Snapshot &current, std::vector<PassTree> trees,
+                                                     const PassStart &pass, std::vector<std::string> listed,
+                                                     std::uint64_t stamp)
 {
     if (!pass.open)
-        return;
-    const TreeCounts counts = CountTrees(current);
-    std::vector<char> keepWatches(current.directoryCount(), 0);
-    // the walk started the trees in the order of the tops
-    for (std::size_t i = 0; i < trees.size() && i < counts.tops.size(); ++i) {
-        trees[i].directories = counts.directoriesBelow[counts.tops[i]];
-        keepWatches[counts.tops[i]] = trees[i].watching;
-    }
+        return {};
+    CommittedTrees committed(current, trees);
 
     const std::lock_guard lock(m_mutex);
     if (m_closed)
-        return;
+        return {};
+    m_dependents.replace(std::move(committed.coverage().dependents));
     m_roots.commit(trees, pass.overflows);
     // The watches of directories no longer listed go, and so do those of trees that walk unwatched and of
     // directories that could not be read (they are read, and watched again, at the next pass).
     const bool eachDirectory = m_source->watchesEachDirectory();
-    for (const std::string &path : m_watches.paths()) {
-        const std::uint32_t d = current.find(path);
-        if (d == Snapshot::kNone || (!eachDirectory && !current.isTop(d)) || !keepWatches[counts.topOf[d]] ||
-            current.state(d) != DirectoryState::Recorded || (current.flags(d) & Snapshot::kCarried) != 0)
+    for (const std::string &path : m_watches.paths())
+        if (!committed.keepsWatch(path, eachDirectory))
             m_watches.detach(path);
-    }
     m_intake.setDirectories(current.directoryCount());
-    m_alwaysRead = counts.alwaysRead;
+    m_alwaysRead = committed.alwaysRead();
     m_listed = std::move(listed);
     m_stamp = stamp;
+    return std::move(committed.coverage().covered);
 }
 
 ChangeJournal::Slice ChangeJournal::examinationSlice(std::uint32_t files)
 {
     const std::lock_guard lock(m_mutex);
-    const auto now = std::chrono::steady_clock::now();
-    Slice slice;
-    if (m_examinedAt && files > 0) {
-        const double share = std::chrono::duration<double>(now - *m_examinedAt) / m_examinationCycle;
-        m_dueShare = std::min(m_dueShare + share * files, double(files));
-        slice.count = static_cast<std::uint32_t>(std::floor(m_dueShare));
-        m_dueShare -= slice.count;
-        slice.first = m_examined % files;
-        m_examined = static_cast<std::uint32_t>((std::uint64_t {slice.first} + slice.count) % files);
-    }
-    m_examinedAt = now;
-    return slice;
+    return m_examination.next(files, std::chrono::steady_clock::now());
 }
 
 void ChangeJournal::abandonPass()

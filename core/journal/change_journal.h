@@ -1,13 +1,17 @@
 #pragma once
 
 #include "core/journal/changed_directories.h"
+#include "core/journal/coverage.h"
 #include "core/journal/open_files.h"
 #include "core/journal/report_intake.h"
+#include "core/journal/rolling_examination.h"
+#include "core/journal/sync_markers.h"
 #include "core/journal/tree_roots.h"
 #include "core/journal/watch_table.h"
 #include "core/os/journal_source.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -33,17 +37,23 @@ class Snapshot;
 // tree walks. The reader waits on the system's queue and on a wake-up of its own (an eventfd, an event) together,
 // never on the lock, so closing wakes it at once and it ends; a poll from the pass thread alone could not drain
 // between passes. A pass (JournalPass) takes the findings at its start, after reading what is queued at that
-// moment, and speaks to the journal through the pass calls below, each under the journal's lock. Thread-safe.
+// moment, and speaks to the journal through the pass calls below, each under the journal's lock. Where the system
+// reports on its own time (ReadDirectoryChangesW), a guided pass first plants a marker at the top of each watched
+// tree and waits, boundedly, until the reader has taken in its report, and with it every report before it; a tree
+// whose marker does not come walks. Thread-safe.
 class ChangeJournal
 {
 public:
-    // Some writes make no report at all (through a shared memory map after the descriptor was closed): every file
-    // is examined again within a cycle, a share of them at each pass, in proportion to the time since the last.
+    // Every file is examined again within a cycle (RollingExamination).
     static constexpr std::chrono::milliseconds kExaminationCycle {300'000};
+    // How long a pass waits for the markers of all its trees together: a report takes milliseconds to come.
+    static constexpr std::chrono::milliseconds kMarkerWait {1'000};
 
-    // examinationCycle: how long it takes to examine every file again, a share at each pass.
+    // examinationCycle: how long it takes to examine every file again, a share at each pass. markerWait: how long
+    // a pass waits for its markers' reports.
     explicit ChangeJournal(std::unique_ptr<os::JournalSource> source,
-                           std::chrono::milliseconds examinationCycle = kExaminationCycle);
+                           std::chrono::milliseconds examinationCycle = kExaminationCycle,
+                           std::chrono::milliseconds markerWait = kMarkerWait);
     ~ChangeJournal();
     ChangeJournal(const ChangeJournal &) = delete;
     ChangeJournal &operator=(const ChangeJournal &) = delete;
@@ -64,28 +74,28 @@ public:
         bool stampMatches = false; // the store is the one the journal's last pass left
         std::uint64_t overflows = 0; // reports lost for every watch so far
         bool unchanged = false; // nothing reported and nothing must be read again
+        bool reportsComplete = false; // every tree was watched without a break: every change since was reported
         Findings findings; // with the files open for writing named as written, while they are open
         std::vector<std::string> openPaths; // of the files open for writing
         os::FileIdentities openIdentities;
     };
     using WatchBudget = WatchTable::Budget;
 
-    // Reads what is queued, then hands over what the reports said since the last pass.
+    // Waits for the reports of the changes made before this moment, reads what is queued, then hands over what the
+    // reports said since the last pass.
     PassStart beginPass(std::uint64_t storeStamp, const std::vector<std::string> &listed, bool walk);
     // Fills in whether the tree (its path set) is guided and watched at this pass.
     void startTree(PassTree &tree, const PassStart &pass, bool walk, WatchBudget &budget);
     // Watches a directory of the tree just before it is read (top: the tree's top). Called by the reading threads.
     void watchBeforeRead(PassTree &tree, const std::string &path, bool top, WatchBudget &budget);
-    // The pass recorded current (the store's next state, under the stamp) from the listed folders.
-    void commitPass(const Snapshot &current, std::vector<PassTree> trees, const PassStart &pass,
-                    std::vector<std::string> listed, std::uint64_t stamp);
+    // The pass recorded current (the store's next state, under the stamp) from the listed folders. Gives the marked
+    // files of current whose every change is reported elsewhere (os::kCovered), positions ascending.
+    std::vector<std::uint32_t> commitPass(const Snapshot &current, std::vector<PassTree> trees, const PassStart &pass,
+                                          std::vector<std::string> listed, std::uint64_t stamp);
     // A pass that did not commit took the findings with it: every tree walks next.
     void abandonPass();
 
-    struct Slice {
-        std::uint32_t first = 0;
-        std::uint32_t count = 0;
-    };
+    using Slice = RollingExamination::Slice;
     // The files (of so many) to examine again at this pass.
     Slice examinationSlice(std::uint32_t files);
 
@@ -93,11 +103,15 @@ private:
     void readLoop();
     // Reads and takes in what is queued. Needs the lock.
     void drain();
+    // Plants a marker in each watched tree of the listed folders and waits for their reports, releasing the lock
+    // meanwhile. Needs the lock.
+    void synchronise(std::unique_lock<std::mutex> &lock, const std::vector<std::string> &listed);
     // Whether the tree, not guided, may be watched: it would not take more than its share of the watches.
     bool mayWatch(const PassTree &tree, WatchBudget &budget);
 
     std::unique_ptr<os::JournalSource> m_source;
     mutable std::mutex m_mutex;
+    std::condition_variable m_markersTaken; // the reader took reports in while markers were awaited, or closing
     bool m_closed = false;
     std::thread m_reader;
     std::vector<os::JournalEvent> m_events; // read, not yet taken in
@@ -105,16 +119,16 @@ private:
     WatchTable m_watches;
     ChangedDirectories m_changed;
     TreeRoots m_roots;
+    ReportedDependents m_dependents;
     OpenFiles m_open;
-    ReportIntake m_intake {m_watches, m_changed, m_roots, m_open};
+    SyncMarkers m_markers;
+    ReportIntake m_intake {m_watches, m_changed, m_roots, m_open, m_markers};
+    const std::chrono::milliseconds m_markerWait;
 
     // What the last pass recorded: the store it left, the folders it was given, and how many directories it must
     // read again whatever the reports say (not read at that pass).
     std::uint64_t m_stamp = 0;
-    const std::chrono::milliseconds m_examinationCycle;
-    std::uint32_t m_examined = 0; // where the rolling examination goes on
-    double m_dueShare = 0; // of a file, not examined yet
-    std::optional<std::chrono::steady_clock::time_point> m_examinedAt;
+    RollingExamination m_examination;
     std::vector<std::string> m_listed;
     std::size_t m_alwaysRead = 0;
 };

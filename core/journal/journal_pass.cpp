@@ -77,10 +77,12 @@ void JournalPass::walkEverything()
     m_trees.clear();
 }
 
-void JournalPass::commit(const Snapshot &current, std::uint64_t stamp)
+std::vector<std::uint32_t> JournalPass::commit(const Snapshot &current, std::uint64_t stamp)
 {
-    m_journal.commitPass(current, std::move(m_trees), m_start, std::move(m_listed), stamp);
+    std::vector<std::uint32_t> covered =
+        m_journal.commitPass(current, std::move(m_trees), m_start, std::move(m_listed), stamp);
     m_committed = true;
+    return covered;
 }
 
 } // namespace tarnwick

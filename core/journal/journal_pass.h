@@ -39,14 +39,16 @@ public:
     void beforeRead(std::uint32_t tree, const std::string &path, bool top) override;
     void metNewName() override { m_newName = true; }
     const os::FileIdentities &openForWriting() const override { return m_start.openIdentities; }
+    bool reportsComplete() const override { return m_start.reportsComplete && !m_walk; }
 
     // A new name was met while a tree was guided: a directory of it may hold the file unmarked, so everything walks.
     bool walkRequested() const;
     // From now on every tree is walked in full; the walk starts again.
     void walkEverything();
 
-    // The pass recorded current (the store's next state, under the stamp) from the listed folders.
-    void commit(const Snapshot &current, std::uint64_t stamp);
+    // The pass recorded current (the store's next state, under the stamp) from the listed folders. Gives the marked
+    // files of current whose every change is reported elsewhere (os::kCovered), positions ascending.
+    std::vector<std::uint32_t> commit(const Snapshot &current, std::uint64_t stamp);
 
 private:
     ChangeJournal &m_journal;

@@ -47,6 +47,12 @@ void ReportIntake::take(const JournalEvent &event)
     const std::vector<std::string> *paths = m_watches.pathsOf(event.watch);
     if (paths == nullptr)
         return; // a watch dropped here, or one not yet taken in: its directory is read after this anyway
+    if (event.kind == Kind::Marker) {
+        // never a change: the marker was gone before the pass that planted it read anything
+        for (const std::string &path : *paths)
+            m_markers.reported(path, event.name);
+        return;
+    }
     for (const std::string &path : *paths)
         takeFor(path, event);
     if (event.kind == Kind::SelfDeleted)
@@ -90,6 +96,7 @@ void ReportIntake::takeFor(const std::string &path, const JournalEvent &event)
         takeOpening(path + event.name, event.kind == Kind::Opened);
         break;
     case Kind::OpensLost:
+    case Kind::Marker: // taken in above
         break;
     }
     if (!kept)

@@ -2,6 +2,7 @@
 
 #include "core/journal/changed_directories.h"
 #include "core/journal/open_files.h"
+#include "core/journal/sync_markers.h"
 #include "core/journal/tree_roots.h"
 #include "core/journal/watch_table.h"
 #include "core/os/journal_source.h"
@@ -12,16 +13,18 @@
 namespace tarnwick {
 
 // What the reports of the watches mean: the directories whose entries changed or that arrived go to the findings;
-// a lost report, or a watch that ended unexplained, breaks the trust of the trees it covered. Called under the
-// journal's lock.
+// a lost report, or a watch that ended unexplained, breaks the trust of the trees it covered; a marker's report
+// synchronises its tree and is no change. Called under the journal's lock.
 class ReportIntake
 {
 public:
-    ReportIntake(WatchTable &watches, ChangedDirectories &changed, TreeRoots &roots, OpenFiles &open)
+    ReportIntake(WatchTable &watches, ChangedDirectories &changed, TreeRoots &roots, OpenFiles &open,
+                 SyncMarkers &markers)
         : m_watches(watches)
         , m_changed(changed)
         , m_roots(roots)
         , m_open(open)
+        , m_markers(markers)
     {
     }
 
@@ -40,6 +43,7 @@ private:
     ChangedDirectories &m_changed;
     TreeRoots &m_roots;
     OpenFiles &m_open;
+    SyncMarkers &m_markers;
     std::size_t m_directories = 0;
 };
 

@@ -99,4 +99,39 @@ std::vector<std::string> WatchTable::paths() const
     return paths;
 }
 
+void WatchTable::watchForRead(PassTree &tree, const std::string &path, bool top, Budget &budget)
+{
+    if (!top && !m_source.watchesEachDirectory())
+        return; // the top's watch covers it
+    if (!watched(path) && size() >= limit(budget)) {
+        tree.watching = false;
+        tree.failed = true;
+        return;
+    }
+    // A top walked in full gets a new watch: a folder deleted while watched may stay, pending, for as long as it is
+    // held (Wine tells no one), and the walk that follows covers the moment without one.
+    const os::WatchResult result = watch(path, top, top && !tree.guided);
+    switch (result.status) {
+    case os::WatchStatus::Watched:
+        if (top)
+            tree.identity = result.identity;
+        return;
+    case os::WatchStatus::Vanished:
+        // below the top, the parent's watch reports what became of it
+        if (top)
+            tree.failed = true;
+        return;
+    case os::WatchStatus::NoRoom:
+    case os::WatchStatus::Unsupported:
+        // the user's limit, or a file system that does not report everything: the tree walks unwatched, and
+        // gives back what it took
+        tree.watching = false;
+        tree.failed = true;
+        return;
+    case os::WatchStatus::Failed:
+        tree.failed = true;
+        return;
+    }
+}
+
 } // namespace tarnwick

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/journal/tree_roots.h"
 #include "core/os/journal_source.h"
 
 #include <chrono>
@@ -47,6 +48,10 @@ public:
     };
     // How many watches this program may hold, counted again when the count is old or the budget asks.
     std::size_t limit(Budget &budget);
+
+    // Watches a directory of the tree, watching, just before it is read (top: the tree's top); what fails tells the
+    // tree whether it is still covered.
+    void watchForRead(PassTree &tree, const std::string &path, bool top, Budget &budget);
 
     // A watch whose directory was deleted: its end, which follows, is explained.
     void markDeleted(int watch) { m_deleted.insert(watch); }

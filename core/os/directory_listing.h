@@ -20,11 +20,17 @@ enum FileMark : std::uint8_t {
     // The file is open for writing under another name (not a listing's mark: the journal knows it), and can be
     // written with no report until it is closed.
     kOpenForWriting = 4,
+    // Every change of it is reported somewhere in the watched trees, under another name of it or at the file a link
+    // leads to (not a listing's mark: the journal finds it out), so it is examined when that report comes.
+    kCovered = 8,
 };
 
 struct MarkedFile {
     std::uint32_t file;
     std::uint8_t marks;
+    FileIdentity identity; // the file it is; for a link, the file it leads to
+    std::uint32_t names = 0; // how many names that file has
+    std::string target; // a link: the path of the file it leads to, with no link on the way; empty when not known
 
     bool operator==(const MarkedFile &) const = default;
 };
@@ -102,8 +108,29 @@ struct ExaminedEntry {
     std::uint8_t marks = 0;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::uint32_t names = 0; // of the file
+    std::string target; // a link: as MarkedFile::target
 };
 ExaminedEntry ExamineEntry(const std::string &path);
+
+// Examines entries of one folder (its path ending with the separator) by name, holding the folder open so that
+// each examination need not walk the whole path again.
+class FolderExaminer
+{
+public:
+    explicit FolderExaminer(std::string folder);
+    ~FolderExaminer();
+    FolderExaminer(const FolderExaminer &) = delete;
+    FolderExaminer &operator=(const FolderExaminer &) = delete;
+
+    const std::string &folder() const { return m_folder; }
+    ExaminedEntry examine(std::string_view name);
+
+private:
+    std::string m_folder;
+    std::string m_path; // scratch
+    int m_descriptor = -1; // where the system has one
+};
 
 // Whether folder + name + separator would exceed the platform's path limit.
 bool PathTooLong(const std::string &folder, std::string_view name);

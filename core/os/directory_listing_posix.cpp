@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,9 +94,54 @@ bool refused(int error)
     return error == EACCES || error == EPERM || error == EIO;
 }
 
-// What one entry of a directory is; nothing is opened, so FIFOs and devices cannot block. An entry that cannot be
-// examined for lack of search permission on the directory is Refused: the directory is unreadable.
-ExaminedEntry examine(int dirFd, const char *name, unsigned char type)
+// The path lexically, without "." and ".." and doubled separators.
+std::string lexicallyNormal(const std::string &path)
+{
+    std::vector<std::string_view> parts;
+    std::string_view rest = path;
+    while (!rest.empty()) {
+        const std::size_t cut = rest.find('/');
+        const std::string_view part = rest.substr(0, cut);
+        rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    std::string normal;
+    for (const std::string_view part : parts) {
+        normal.push_back('/');
+        normal.append(part);
+    }
+    return normal;
+}
+
+// The path of the file a link (in folder, ending with a separator) leads to, when it leads there by no other link:
+// the path names the same regular file, itself no link. Empty otherwise.
+std::string linkTarget(int dirFd, const char *name, const std::string &folder, const struct stat &target)
+{
+    char text[PATH_MAX];
+    const ssize_t length = ::readlinkat(dirFd, name, text, sizeof text);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof text || folder.empty())
+        return {};
+    const std::string_view link(text, static_cast<std::size_t>(length));
+    const std::string path = lexicallyNormal(link.front() == '/' ? std::string(link) : folder + std::string(link));
+    struct stat info {
+    };
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != target.st_dev ||
+        info.st_ino != target.st_ino)
+        return {};
+    return path;
+}
+
+// What one entry of a directory (folder: its path, ending with a separator) is; nothing is opened, so FIFOs and
+// devices cannot block. An entry that cannot be examined for lack of search permission on the directory is Refused:
+// the directory is unreadable.
+ExaminedEntry examine(int dirFd, const char *name, unsigned char type, const std::string &folder)
 {
     ExaminedEntry entry;
     struct stat info {
@@ -114,6 +161,7 @@ ExaminedEntry examine(int dirFd, const char *name, unsigned char type)
             entry.marks = info.st_nlink > 1 ? kOtherNames : 0;
             entry.device = static_cast<std::uint64_t>(info.st_dev);
             entry.inode = static_cast<std::uint64_t>(info.st_ino);
+            entry.names = static_cast<std::uint32_t>(info.st_nlink);
             return entry;
         }
     }
@@ -133,6 +181,9 @@ ExaminedEntry examine(int dirFd, const char *name, unsigned char type)
     entry.time = static_cast<FileTime>(info.st_mtim.tv_sec);
     entry.device = static_cast<std::uint64_t>(info.st_dev);
     entry.inode = static_cast<std::uint64_t>(info.st_ino);
+    entry.names = static_cast<std::uint32_t>(info.st_nlink);
+    if (entry.kind == Kind::File)
+        entry.target = linkTarget(dirFd, name, folder, info);
     return entry;
 }
 
@@ -140,7 +191,28 @@ ExaminedEntry examine(int dirFd, const char *name, unsigned char type)
 
 ExaminedEntry ExamineEntry(const std::string &path)
 {
-    return examine(AT_FDCWD, path.c_str(), DT_UNKNOWN);
+    return examine(AT_FDCWD, path.c_str(), DT_UNKNOWN, path.substr(0, path.rfind('/') + 1));
+}
+
+FolderExaminer::FolderExaminer(std::string folder)
+    : m_folder(std::move(folder))
+    , m_descriptor(::open(m_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+{
+}
+
+FolderExaminer::~FolderExaminer()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
+
+ExaminedEntry FolderExaminer::examine(std::string_view name)
+{
+    m_path.assign(name);
+    if (m_descriptor >= 0)
+        return ::tarnwick::os::examine(m_descriptor, m_path.c_str(), DT_UNKNOWN, m_folder);
+    m_path.insert(0, m_folder);
+    return ExamineEntry(m_path);
 }
 
 bool PathTooLong(const std::string &folder, std::string_view name)
@@ -199,7 +271,7 @@ DirectoryContents ReadDirectory(const std::string &folder, const ReadOptions &op
                 continue;
             }
         }
-        const ExaminedEntry examined = examine(dirFd, name, type);
+        ExaminedEntry examined = examine(dirFd, name, type, folder);
         switch (examined.kind) {
         case Kind::Directory:
             contents.subfolders.emplace_back(nameView);
@@ -222,7 +294,11 @@ DirectoryContents ReadDirectory(const std::string &folder, const ReadOptions &op
             continue;
         }
         if (examined.marks != 0)
-            contents.marked.push_back({static_cast<std::uint32_t>(contents.fileCount()), examined.marks});
+            contents.marked.push_back({static_cast<std::uint32_t>(contents.fileCount()),
+                                       examined.marks,
+                                       {examined.device, examined.inode},
+                                       examined.names,
+                                       std::move(examined.target)});
         contents.names.append(nameView);
         contents.nameEnds.push_back(static_cast<std::uint32_t>(contents.names.size()));
         contents.times.push_back(examined.time);

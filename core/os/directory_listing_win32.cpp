@@ -85,6 +85,20 @@ ExaminedEntry ExamineEntry(const std::string &path)
     return entry;
 }
 
+FolderExaminer::FolderExaminer(std::string folder)
+    : m_folder(std::move(folder))
+{
+}
+
+FolderExaminer::~FolderExaminer() = default;
+
+ExaminedEntry FolderExaminer::examine(std::string_view name)
+{
+    m_path = m_folder;
+    m_path.append(name);
+    return ExamineEntry(m_path);
+}
+
 bool PathTooLong(const std::string &folder, std::string_view name)
 {
     return folder.size() + name.size() + 1 >= 32767;

@@ -31,6 +31,8 @@ struct JournalEvent {
         Opened,
         Closed, // an entry opened before was closed
         OpensLost, // reports of opening and closing were lost: which entries are open is not known
+        // A marker (see JournalSource::plantMarker) was created or removed: no entry of the user's changed.
+        Marker,
     };
     static constexpr int kEveryWatch = -1;
 
@@ -52,6 +54,18 @@ enum class WatchStatus : std::uint8_t {
 struct OpenFile {
     std::string path; // as the system names it (a removed name may carry a mark of its removal)
     FileIdentity identity;
+};
+
+// A file created and removed at once at the top of a watched tree: once its report has been read, so has every
+// report of a change made before it, as a watch reports in order.
+struct Marker {
+    enum class Status : std::uint8_t {
+        Unneeded, // the system queues a report before the change returns (inotify): what is queued is complete
+        Planted, // wait for a report of the name
+        Refused, // the top takes no file (read-only, access denied): the tree cannot be synchronised
+    };
+    Status status = Status::Unneeded;
+    std::string name; // relative to the watched directory, as its reports name it; when planted
 };
 
 struct WatchResult {
@@ -81,6 +95,11 @@ public:
     virtual std::size_t watchLimit(std::size_t held) = 0;
     // True when something changed that no watch reports (the table of mounts); false at the first call.
     virtual bool surroundingsChanged() = 0;
+    // Plants a marker at the top of a watched tree (its path ending with a separator), so that a pass can wait until
+    // the reports of every change made before it have come, where they come on the system's own time
+    // (ReadDirectoryChangesW). Its reports, and those of markers planted before or by another instance of the
+    // program, come as Kind::Marker.
+    virtual Marker plantMarker(const std::string &top) = 0;
     // Appends the reports queued now, without waiting.
     virtual void read(std::vector<JournalEvent> &events) = 0;
     // The regular files open for writing now, by this user's processes or by the system itself (a loop device's

@@ -191,6 +191,9 @@ public:
 
     std::vector<OpenFile> filesOpenForWriting() override { return FilesOpenForWriting(); }
 
+    // inotify queues a report before the call that made the change returns: what is queued is complete.
+    Marker plantMarker(const std::string &) override { return {}; }
+
     bool surroundingsChanged() override
     {
         // A file system mounted over a directory of a tree changes it without a report.

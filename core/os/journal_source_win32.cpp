@@ -1,11 +1,12 @@
 // The change journal's source on Windows: one ReadDirectoryChangesW per top of the listed trees, recursive.
 
-#include "core/os/journal_source.h"
+#include "core/os/journal_source_win32.h"
 
 #include "core/os/handles_win32.h"
 #include "core/os/wide_text.h"
 
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 
 namespace tarnwick::os {
@@ -16,8 +17,19 @@ namespace {
 constexpr DWORD kFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_ATTRIBUTES |
     FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_CREATION | FILE_NOTIFY_CHANGE_SECURITY;
 
-// 64 KiB, the most a call may ask for over a network, and plenty between two reads on a local disk.
-constexpr DWORD kBufferBytes = 64 * 1024;
+// What a watch's reports may fill between two reads before they overflow (and the tree walks): 512 KiB, for a
+// burst of changes on a local drive. Over a network a call may ask for 64 KiB at most, but shares and network
+// drives are never watched: they change unreported through other computers.
+constexpr std::size_t kBufferBytes = 512 * 1024;
+
+// The markers' names: no file of the user's has one.
+constexpr std::wstring_view kMarkerPrefix = L".tarnwick-sync-";
+
+bool isMarker(std::wstring_view name)
+{
+    const std::size_t cut = name.rfind(L'\\');
+    return name.substr(cut == std::wstring_view::npos ? 0 : cut + 1).starts_with(kMarkerPrefix);
+}
 
 std::optional<FileIdentity> identityOf(HANDLE handle)
 {
@@ -63,9 +75,10 @@ bool reportsEveryChange(const std::wstring &path)
 class DirectoryChangesSource final : public JournalSource
 {
 public:
-    DirectoryChangesSource(KernelHandle completed, KernelHandle wake)
+    DirectoryChangesSource(KernelHandle completed, KernelHandle wake, DWORD bufferBytes)
         : m_completed(std::move(completed))
         , m_wake(std::move(wake))
+        , m_bufferBytes(bufferBytes)
     {
     }
     ~DirectoryChangesSource() override
@@ -116,7 +129,9 @@ public:
         watch->directory = opened.release();
         watch->path = wide;
         watch->identity = *identity;
-        watch->buffer.resize(kBufferBytes / sizeof(DWORD));
+        // left uninitialised: only what reports fill is ever touched
+        watch->buffer = std::make_unique_for_overwrite<DWORD[]>(m_bufferBytes / sizeof(DWORD));
+        watch->bufferBytes = m_bufferBytes;
         watch->overlapped.hEvent = m_completed.get();
         if (!issue(*watch)) {
             stop(*watch);
@@ -153,6 +168,31 @@ public:
 
     // The journal follows no opening on Windows: a write through a descriptor reports as any other.
     std::vector<OpenFile> filesOpenForWriting() override { return {}; }
+
+    // A report comes when the reader's call completes, on the system's own time. The marker is shared with no one,
+    // so that no other program (an indexer) holds it open and keeps it listed after it was closed.
+    Marker plantMarker(const std::string &top) override
+    {
+        const std::wstring path = Win32Path(top);
+        Watch *watch = nullptr;
+        for (auto &[id, candidate] : m_watches)
+            if (candidate->path == path)
+                watch = candidate.get();
+        // A top that refused once is not asked again while its watch lasts (until its next walk): a refusal may be
+        // noticed by others (an audit, ransomware protection) at every pass.
+        if (watch == nullptr || watch->refusesMarkers)
+            return {Marker::Status::Refused, {}};
+        const std::wstring name = std::wstring(kMarkerPrefix) + std::to_wstring(::GetCurrentProcessId()) + L'-' +
+            std::to_wstring(++m_markers);
+        const KernelHandle marker(
+            ::CreateFileW((path + name).c_str(), DELETE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        if (!marker.valid()) {
+            watch->refusesMarkers = true;
+            return {Marker::Status::Refused, {}};
+        }
+        return {Marker::Status::Planted, Wtf8FromWide(name)};
+    }
 
     void read(std::vector<JournalEvent> &events) override
     {
@@ -196,15 +236,17 @@ private:
         std::wstring path; // ending with a separator
         FileIdentity identity;
         OVERLAPPED overlapped {};
-        std::vector<DWORD> buffer; // DWORD-aligned, as the records need
+        std::unique_ptr<DWORD[]> buffer; // DWORD-aligned, as the records need
+        DWORD bufferBytes = 0;
         bool pending = false;
+        bool refusesMarkers = false; // its folder took no marker
     };
 
     static bool issue(Watch &watch)
     {
         watch.overlapped.Internal = 0;
         watch.overlapped.InternalHigh = 0;
-        watch.pending = ::ReadDirectoryChangesW(watch.directory, watch.buffer.data(), kBufferBytes, TRUE, kFilter,
+        watch.pending = ::ReadDirectoryChangesW(watch.directory, watch.buffer.get(), watch.bufferBytes, TRUE, kFilter,
                                                 nullptr, &watch.overlapped, nullptr) != 0;
         return watch.pending;
     }
@@ -235,7 +277,7 @@ private:
             bytes = 0;
         }
         if (bytes == 0)
-            events.push_back({JournalEvent::Kind::Lost, id, {}}); // more changed than the buffer held
+            events.push_back({JournalEvent::Kind::Lost, id, {}}); // more changed than the buffer held: a walk tells
         else
             translate(id, watch, bytes, events);
         return issue(watch);
@@ -244,11 +286,13 @@ private:
     void translate(int id, const Watch &watch, DWORD bytes, std::vector<JournalEvent> &events)
     {
         using Kind = JournalEvent::Kind;
-        const auto *base = reinterpret_cast<const char *>(watch.buffer.data());
+        const auto *base = reinterpret_cast<const char *>(watch.buffer.get());
         for (DWORD offset = 0; offset < bytes;) {
             const auto *record = reinterpret_cast<const FILE_NOTIFY_INFORMATION *>(base + offset);
             std::wstring name(record->FileName, record->FileNameLength / sizeof(wchar_t));
-            if (!longName(watch, name)) {
+            if (isMarker(name)) {
+                events.push_back({Kind::Marker, id, Wtf8FromWide(name)});
+            } else if (!longName(watch, name)) {
                 events.push_back({Kind::Lost, id, {}}); // a short name of a folder that is gone: cannot be placed
             } else {
                 const DWORD attributes = ::GetFileAttributesW((watch.path + name).c_str());
@@ -304,19 +348,28 @@ private:
 
     KernelHandle m_completed; // set by the system when a call completes; shared by every watch
     KernelHandle m_wake;
+    const DWORD m_bufferBytes;
     std::unordered_map<int, std::unique_ptr<Watch>> m_watches;
     int m_nextId = 0;
+    unsigned long long m_markers = 0; // planted so far, for their names
 };
 
 } // namespace
 
-std::unique_ptr<JournalSource> SystemJournalSource()
+std::unique_ptr<JournalSource> DirectoryChangesJournalSource(std::size_t bufferBytes)
 {
     KernelHandle completed(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     KernelHandle wake(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!completed.valid() || !wake.valid())
         return nullptr;
-    return std::make_unique<DirectoryChangesSource>(std::move(completed), std::move(wake));
+    // the records are DWORD-aligned, and so must the length be
+    const auto bytes = static_cast<DWORD>(bufferBytes / sizeof(DWORD) * sizeof(DWORD));
+    return std::make_unique<DirectoryChangesSource>(std::move(completed), std::move(wake), bytes);
+}
+
+std::unique_ptr<JournalSource> SystemJournalSource()
+{
+    return DirectoryChangesJournalSource(kBufferBytes);
 }
 
 } // namespace tarnwick::os

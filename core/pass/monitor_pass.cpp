@@ -110,7 +110,7 @@ struct PassRunner {
     {
         const std::uint64_t stamp = NextStamp();
         if (journal != nullptr)
-            journal->commit(*current, stamp);
+            current->marks().setCovered(journal->commit(*current, stamp));
         // swapped, not moved: a moved-to string keeps its old buffer when the new text is short
         std::swap(store.m_snapshot, *current);
         store.m_stamp = stamp;

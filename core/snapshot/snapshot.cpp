@@ -21,18 +21,6 @@ std::uint64_t mix(std::uint64_t h)
     return h ^ (h >> 33);
 }
 
-bool byFile(const os::MarkedFile &marked, std::uint32_t file)
-{
-    return marked.file < file;
-}
-
-template<typename Vector>
-void shrinkIfLoose(Vector &vector)
-{
-    if (vector.capacity() - vector.size() > vector.size() / 8 + 1024)
-        vector.shrink_to_fit();
-}
-
 } // namespace
 
 std::uint64_t Snapshot::HashPath(std::string_view path, std::uint64_t seed)
@@ -129,98 +117,6 @@ std::uint32_t Snapshot::addSubdirectory(std::string_view name)
     return addDirectory(m_filled, name, hash);
 }
 
-void Snapshot::checkFileRoom(std::size_t files, std::size_t nameBytes) const
-{
-    if (m_fileTimes.size() + files >= UINT32_MAX || m_fileNames.size() + nameBytes > UINT32_MAX)
-        throw std::length_error("too many files to keep in memory");
-}
-
-void Snapshot::addFile(std::string_view name, FileTime time)
-{
-    checkFileRoom(1, name.size());
-    m_fileNames.append(name);
-    m_fileNameEnds.push_back(static_cast<std::uint32_t>(m_fileNames.size()));
-    m_fileTimes.push_back(time);
-}
-
-void Snapshot::addFiles(std::string_view names, const std::vector<std::uint32_t> &nameEnds,
-                        const std::vector<FileTime> &times, const std::vector<os::MarkedFile> &marked)
-{
-    checkFileRoom(nameEnds.size(), names.size());
-    for (const os::MarkedFile &file : marked)
-        m_marked.push_back({static_cast<std::uint32_t>(m_fileTimes.size()) + file.file, file.marks});
-    const auto base = static_cast<std::uint32_t>(m_fileNames.size());
-    m_fileNames.append(names);
-    const std::size_t first = m_fileNameEnds.size();
-    m_fileNameEnds.insert(m_fileNameEnds.end(), nameEnds.begin(), nameEnds.end());
-    for (std::size_t i = first; i < m_fileNameEnds.size(); ++i)
-        m_fileNameEnds[i] += base;
-    m_fileTimes.insert(m_fileTimes.end(), times.begin(), times.end());
-}
-
-void Snapshot::copyFiles(const Snapshot &from, std::uint32_t first, std::uint32_t end)
-{
-    if (first == end)
-        return;
-    const std::uint32_t nameBegin = first == 0 ? 0 : from.m_fileNameEnds[first - 1];
-    const std::uint32_t nameEnd = from.m_fileNameEnds[end - 1];
-    checkFileRoom(end - first, nameEnd - nameBegin);
-    const auto base = static_cast<std::uint32_t>(m_fileNames.size());
-    m_fileNames.append(std::string_view(from.m_fileNames).substr(nameBegin, nameEnd - nameBegin));
-    for (std::uint32_t i = first; i < end; ++i)
-        m_fileNameEnds.push_back(from.m_fileNameEnds[i] - nameBegin + base);
-    const auto position = static_cast<std::uint32_t>(m_fileTimes.size());
-    for (auto it = std::lower_bound(from.m_marked.begin(), from.m_marked.end(), first, byFile);
-         it != from.m_marked.end() && it->file < end; ++it)
-        m_marked.push_back({it->file - first + position, it->marks});
-    m_fileTimes.insert(m_fileTimes.end(), from.m_fileTimes.begin() + first, from.m_fileTimes.begin() + end);
-}
-
-void Snapshot::setFileMarks(std::uint32_t i, std::uint8_t marks)
-{
-    // a file of the directory being filled: its marks are at the end
-    const auto found = std::lower_bound(m_marked.begin(), m_marked.end(), i, byFile);
-    const bool present = found != m_marked.end() && found->file == i;
-    if (present && marks != 0)
-        found->marks = marks;
-    else if (present)
-        m_marked.erase(found);
-    else if (marks != 0)
-        m_marked.insert(found, {i, marks});
-}
-
-std::span<const os::MarkedFile> Snapshot::markedFiles(std::uint32_t d) const
-{
-    const auto first = std::lower_bound(m_marked.begin(), m_marked.end(), firstFile(d), byFile);
-    const auto end = std::lower_bound(first, m_marked.end(), fileEnd(d), byFile);
-    return {first, end};
-}
-
-void Snapshot::addLatentLink(std::string_view name)
-{
-    m_latentNames.append(name);
-    m_latentLinks.push_back({m_filled, static_cast<std::uint32_t>(m_latentNames.size())});
-}
-
-void Snapshot::copyLatentLinks(const Snapshot &from, std::uint32_t d)
-{
-    for (const std::string_view name : from.latentLinks(d))
-        addLatentLink(name);
-}
-
-std::vector<std::string_view> Snapshot::latentLinks(std::uint32_t d) const
-{
-    std::vector<std::string_view> names;
-    auto it =
-        std::lower_bound(m_latentLinks.begin(), m_latentLinks.end(), d,
-                         [](const LatentLink &link, std::uint32_t directory) { return link.directory < directory; });
-    for (; it != m_latentLinks.end() && it->directory == d; ++it) {
-        const std::uint32_t begin = it == m_latentLinks.begin() ? 0 : (it - 1)->nameEnd;
-        names.push_back(std::string_view(m_latentNames).substr(begin, it->nameEnd - begin));
-    }
-    return names;
-}
-
 std::uint32_t Snapshot::directoryOfFile(std::uint32_t i) const
 {
     // directories are filled in order, so their file ends rise; the holder is the first ending after the file
@@ -235,7 +131,7 @@ void Snapshot::endDirectory(DirectoryState state, std::uint8_t flags)
         beginDirectory();
     Directory &directory = m_directories[m_filled];
     directory.childCount = static_cast<std::uint32_t>(m_directories.size()) - directory.firstChild;
-    directory.fileEnd = static_cast<std::uint32_t>(m_fileTimes.size());
+    directory.fileEnd = m_files.size();
     directory.state = state;
     directory.flags = flags;
     m_open = false;
@@ -247,22 +143,16 @@ void Snapshot::reserveLike(const Snapshot &other)
     const auto roomFor = [](std::size_t size) { return size + size / 64 + 64; };
     m_directories.reserve(roomFor(other.m_directories.size()));
     m_directoryNames.reserve(roomFor(other.m_directoryNames.size()));
-    m_fileNames.reserve(roomFor(other.m_fileNames.size()));
-    m_fileNameEnds.reserve(roomFor(other.m_fileNameEnds.size()));
-    m_fileTimes.reserve(roomFor(other.m_fileTimes.size()));
-    m_marked.reserve(roomFor(other.m_marked.size()));
+    m_files.reserveLike(other.m_files);
 }
 
 void Snapshot::finish()
 {
     if (m_filled != m_directories.size() || m_open)
         throw std::logic_error("a snapshot was finished with folders left unfilled");
-    shrinkIfLoose(m_directories);
-    shrinkIfLoose(m_directoryNames);
-    shrinkIfLoose(m_fileNames);
-    shrinkIfLoose(m_fileNameEnds);
-    shrinkIfLoose(m_fileTimes);
-    shrinkIfLoose(m_marked);
+    ShrinkIfLoose(m_directories);
+    ShrinkIfLoose(m_directoryNames);
+    m_files.shrinkIfLoose();
 
     m_index.reset(m_directories.size());
     for (std::uint32_t d = 0; d < m_directories.size(); ++d)

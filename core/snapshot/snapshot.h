@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/os/directory_listing.h"
+#include "core/snapshot/file_marks.h"
+#include "core/snapshot/file_table.h"
 #include "core/snapshot/hash_slots.h"
 #include "core/text/date.h"
 
@@ -37,7 +39,7 @@ public:
     static constexpr std::uint8_t kUnchanged = 8;
 
     std::uint32_t directoryCount() const { return static_cast<std::uint32_t>(m_directories.size()); }
-    std::uint32_t fileCount() const { return static_cast<std::uint32_t>(m_fileTimes.size()); }
+    std::uint32_t fileCount() const { return m_files.size(); }
 
     bool isTop(std::uint32_t d) const { return m_directories[d].parent == kNone; }
     std::uint32_t parent(std::uint32_t d) const { return m_directories[d].parent; }
@@ -55,20 +57,18 @@ public:
     std::uint32_t firstFile(std::uint32_t d) const { return d == 0 ? 0 : m_directories[d - 1].fileEnd; }
     std::uint32_t fileEnd(std::uint32_t d) const { return m_directories[d].fileEnd; }
 
-    std::string_view fileName(std::uint32_t i) const
-    {
-        const std::uint32_t begin = i == 0 ? 0 : m_fileNameEnds[i - 1];
-        return std::string_view(m_fileNames).substr(begin, m_fileNameEnds[i] - begin);
-    }
-    FileTime fileTime(std::uint32_t i) const { return m_fileTimes[i]; }
+    std::string_view fileName(std::uint32_t i) const { return m_files.name(i); }
+    FileTime fileTime(std::uint32_t i) const { return m_files.time(i); }
     // The marked files of a directory (positions of this snapshot, os::FileMark bits), in file order.
-    std::span<const os::MarkedFile> markedFiles(std::uint32_t d) const;
-    std::size_t markedFileCount() const { return m_marked.size(); }
+    std::span<const os::MarkedFile> markedFiles(std::uint32_t d) const
+    {
+        return m_files.marks().files(firstFile(d), fileEnd(d));
+    }
+    // The marked files and the links that led to no file; a builder adds to them for the directory being filled.
+    const FileMarks &marks() const { return m_files.marks(); }
+    FileMarks &marks() { return m_files.marks(); }
     // The directory that holds a file.
     std::uint32_t directoryOfFile(std::uint32_t i) const;
-    // The symbolic links of a directory that led to no file (os::DirectoryContents::latentLinks).
-    std::vector<std::string_view> latentLinks(std::uint32_t d) const;
-    bool hasLatentLinks() const { return !m_latentLinks.empty(); }
 
     // The full path of a directory, ending with a separator.
     std::string path(std::uint32_t d) const;
@@ -86,19 +86,20 @@ public:
     std::uint32_t addTop(std::string_view path);
     void beginDirectory();
     std::uint32_t addSubdirectory(std::string_view name);
-    void addFile(std::string_view name, FileTime time);
+    void addFile(std::string_view name, FileTime time) { m_files.add(name, time); }
     // A listing's files: the names back to back, each ending at its nameEnds entry; marked: by index into them.
     void addFiles(std::string_view names, const std::vector<std::uint32_t> &nameEnds,
-                  const std::vector<FileTime> &times, const std::vector<os::MarkedFile> &marked = {});
+                  const std::vector<FileTime> &times, const std::vector<os::MarkedFile> &marked = {})
+    {
+        m_files.add(names, nameEnds, times, marked);
+    }
     // Files first to end of another snapshot, with their marks.
-    void copyFiles(const Snapshot &from, std::uint32_t first, std::uint32_t end);
-    // Another time and other marks for a file of the directory being filled.
-    void setFileTime(std::uint32_t i, FileTime time) { m_fileTimes[i] = time; }
-    void setFileMarks(std::uint32_t i, std::uint8_t marks);
-    // A symbolic link of the directory being filled that leads to no file.
-    void addLatentLink(std::string_view name);
-    // The latent links of another snapshot's directory, for the directory being filled.
-    void copyLatentLinks(const Snapshot &from, std::uint32_t d);
+    void copyFiles(const Snapshot &from, std::uint32_t first, std::uint32_t end)
+    {
+        m_files.copy(from.m_files, first, end);
+    }
+    // Another time for a file of the directory being filled.
+    void setFileTime(std::uint32_t i, FileTime time) { m_files.setTime(i, time); }
     void endDirectory(DirectoryState state, std::uint8_t flags = 0);
     // The directory that beginDirectory() opened, or the next one to be filled.
     std::uint32_t filling() const { return m_filled; }
@@ -127,20 +128,10 @@ private:
     // Calls match with each directory whose path has the hash until it returns true; gives that one or kNone.
     template<typename Match>
     std::uint32_t probe(std::uint64_t hash, Match &&match) const;
-    void checkFileRoom(std::size_t files, std::size_t nameBytes) const;
 
     std::vector<Directory> m_directories;
     std::string m_directoryNames;
-    std::string m_fileNames;
-    std::vector<std::uint32_t> m_fileNameEnds;
-    std::vector<FileTime> m_fileTimes;
-    std::vector<os::MarkedFile> m_marked; // by position, ascending
-    struct LatentLink {
-        std::uint32_t directory;
-        std::uint32_t nameEnd; // in m_latentNames
-    };
-    std::vector<LatentLink> m_latentLinks; // by directory, ascending
-    std::string m_latentNames;
+    FileTable m_files;
     HashSlots m_index; // directories by path hash
     std::uint32_t m_filled = 0;
     bool m_open = false;

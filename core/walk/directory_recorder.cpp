@@ -64,14 +64,14 @@ void DirectoryRecorder::recordListing(std::uint32_t d, const std::string &path, 
 {
     if (m_guide != nullptr)
         noteNewNames(m_pending[d].previous, contents);
-    const std::size_t markedBefore = m_current.markedFileCount();
+    const std::size_t markedBefore = m_current.marks().all().size();
     m_current.addFiles(contents.names, contents.nameEnds, contents.times, marksWithOpenFiles(contents));
     for (const std::string &name : contents.latentLinks)
-        m_current.addLatentLink(name);
+        m_current.marks().addLatentLink(d, name);
     for (const std::string &name : contents.subfolders)
         addSubdirectory(d, path, name, Snapshot::kNone);
     m_current.endDirectory(DirectoryState::Recorded,
-                           m_current.markedFileCount() > markedBefore ? Snapshot::kVolatile : 0);
+                           m_current.marks().all().size() > markedBefore ? Snapshot::kVolatile : 0);
 }
 
 void DirectoryRecorder::carryOver(std::uint32_t d, const std::string &path, bool exists)
@@ -129,22 +129,24 @@ bool DirectoryRecorder::reexamine(std::uint32_t d, const std::string &path)
         }
     }
     for (const os::MarkedFile &marked : m_previous.markedFiles(before)) {
+        if (!MustExamine(marked, m_guide))
+            continue;
         const bool examined = std::any_of(m_updates.begin(), m_updates.end(),
                                           [&](const Update &update) { return update.offset == marked.file - first; });
         if (!examined && !examineAgain(path, before, marked.file))
             return false;
     }
     const std::uint32_t base = m_current.fileCount();
-    const std::size_t markedBefore = m_current.markedFileCount();
+    const std::size_t markedBefore = m_current.marks().all().size();
     m_current.copyFiles(m_previous, first, end);
-    m_current.copyLatentLinks(m_previous, before);
-    for (const Update &update : m_updates) {
+    m_current.marks().copyLatentLinks(m_previous.marks(), before, d);
+    for (Update &update : m_updates) {
         m_current.setFileTime(base + update.offset, update.time);
-        m_current.setFileMarks(base + update.offset, update.marks);
+        m_current.marks().set(base + update.offset, std::move(update.marked));
     }
     addPreviousSubdirectories(d, path, true);
     m_current.endDirectory(DirectoryState::Recorded,
-                           m_current.markedFileCount() > markedBefore ? Snapshot::kVolatile : 0);
+                           m_current.marks().all().size() > markedBefore ? Snapshot::kVolatile : 0);
     return true;
 }
 
@@ -159,7 +161,9 @@ bool DirectoryRecorder::examineAgain(const std::string &path, std::uint32_t befo
         m_guide != nullptr)
         m_guide->metNewName();
     const std::uint8_t marks = m_guide != nullptr ? MarksOf(examined, m_guide->openForWriting()) : examined.marks;
-    m_updates.push_back({file - m_previous.firstFile(before), examined.time, marks});
+    m_updates.push_back({file - m_previous.firstFile(before),
+                         examined.time,
+                         {0, marks, {examined.device, examined.inode}, examined.names, examined.target}});
     return true;
 }
 
@@ -179,13 +183,13 @@ const std::vector<os::MarkedFile> &DirectoryRecorder::marksWithOpenFiles(const o
     m_marks.clear();
     auto marked = contents.marked.begin();
     for (std::uint32_t file = 0; file < contents.fileCount(); ++file) {
-        std::uint8_t marks = 0;
+        os::MarkedFile entry {file, 0, contents.identities[file], 0, {}};
         if (marked != contents.marked.end() && marked->file == file)
-            marks = (marked++)->marks;
+            entry = *marked++;
         if (open.contains(contents.identities[file]))
-            marks |= os::kOpenForWriting;
-        if (marks != 0)
-            m_marks.push_back({file, marks});
+            entry.marks |= os::kOpenForWriting;
+        if (entry.marks != 0)
+            m_marks.push_back(std::move(entry));
     }
     return m_marks;
 }
@@ -238,7 +242,7 @@ void DirectoryRecorder::copyPreviousFiles(std::uint32_t d, const std::string &pa
         return;
     }
     m_current.copyFiles(m_previous, m_previous.firstFile(before), m_previous.fileEnd(before));
-    m_current.copyLatentLinks(m_previous, before);
+    m_current.marks().copyLatentLinks(m_previous.marks(), before, d);
 }
 
 bool DirectoryRecorder::excludedBefore(const std::string &path) const

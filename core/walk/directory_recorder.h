@@ -98,7 +98,7 @@ private:
     struct Update {
         std::uint32_t offset; // place in the directory
         FileTime time;
-        std::uint8_t marks;
+        os::MarkedFile marked;
     };
     std::vector<Update> m_updates; // files examined again
     std::unordered_set<std::string_view> m_knownNames; // of the previous record, with other names

@@ -19,11 +19,13 @@ void KeepFiles(os::DirectoryContents &contents, Keep &&keep)
     auto mark = contents.marked.begin();
     for (std::uint32_t file = 0; file < contents.fileCount(); ++file) {
         const bool hasMark = mark != contents.marked.end() && mark->file == file;
-        const std::uint8_t marks = hasMark ? (mark++)->marks : 0;
+        const auto current = hasMark ? mark++ : contents.marked.end();
         if (!keep(file))
             continue;
-        if (hasMark)
-            marked.push_back({static_cast<std::uint32_t>(nameEnds.size()), marks});
+        if (hasMark) {
+            marked.push_back(std::move(*current));
+            marked.back().file = static_cast<std::uint32_t>(nameEnds.size());
+        }
         names.append(contents.fileName(file));
         nameEnds.push_back(static_cast<std::uint32_t>(names.size()));
         times.push_back(contents.times[file]);
@@ -82,11 +84,12 @@ bool CopyIncludedFiles(Snapshot &to, const Snapshot &from, std::uint32_t d, std:
         }
     }
     to.copyFiles(from, run, from.fileEnd(d));
-    for (const std::string_view name : from.latentLinks(d)) {
+    const std::uint32_t filling = to.filling();
+    for (const std::string_view name : from.marks().latentLinks(d)) {
         if (patterns.excluded(relativeDirectory, name, false))
             leftOut = true;
         else
-            to.addLatentLink(name);
+            to.marks().addLatentLink(filling, name);
     }
     return leftOut;
 }
@@ -135,7 +138,7 @@ std::optional<Snapshot> WithoutExcluded(const Snapshot &snapshot, const Exclusio
             leftOut = CopyIncludedFiles(kept, snapshot, d, relative, patterns) || leftOut;
         } else {
             kept.copyFiles(snapshot, snapshot.firstFile(d), snapshot.fileEnd(d));
-            kept.copyLatentLinks(snapshot, d);
+            kept.marks().copyLatentLinks(snapshot.marks(), d, keptAs[d]);
         }
         kept.endDirectory(snapshot.state(d), snapshot.flags(d));
     }

@@ -2,20 +2,11 @@
 
 #include "core/text/paths.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 namespace tarnwick {
-
-namespace {
-
-bool isFile(std::string &path, std::size_t folderLength, std::string_view name)
-{
-    path.resize(folderLength);
-    path.append(name);
-    return os::ExamineEntry(path).kind == os::ExaminedEntry::Kind::File;
-}
-
-} // namespace
 
 std::uint8_t MarksOf(const os::ExaminedEntry &examined, const os::FileIdentities &openForWriting)
 {
@@ -23,26 +14,31 @@ std::uint8_t MarksOf(const os::ExaminedEntry &examined, const os::FileIdentities
     return examined.marks | (open ? os::kOpenForWriting : 0);
 }
 
+bool MustExamine(const os::MarkedFile &marked, const WalkGuide *guide)
+{
+    return (marked.marks & os::kCovered) == 0 || guide == nullptr || !guide->reportsComplete();
+}
+
 bool MarkedEntriesUnchanged(const Snapshot &snapshot, const os::FileIdentities &openForWriting)
 {
-    std::string path;
     for (std::uint32_t d = 0; d < snapshot.directoryCount(); ++d) {
         const std::span<const os::MarkedFile> marked = snapshot.markedFiles(d);
-        if (marked.empty() && (!snapshot.hasLatentLinks() || snapshot.latentLinks(d).empty()))
-            continue;
-        path.clear();
-        snapshot.appendPath(d, path);
-        const std::size_t folderLength = path.size();
+        const bool latent = snapshot.marks().hasLatentLinks() && !snapshot.marks().latentLinks(d).empty();
+        const bool examined = std::any_of(marked.begin(), marked.end(),
+                                          [](const os::MarkedFile &file) { return (file.marks & os::kCovered) == 0; });
+        if (!examined && !latent)
+            continue; // a report names what changes the covered ones
+        os::FolderExaminer examiner(snapshot.path(d));
         for (const os::MarkedFile &file : marked) {
-            path.resize(folderLength);
-            path.append(snapshot.fileName(file.file));
-            const os::ExaminedEntry examined = os::ExamineEntry(path);
-            if (examined.kind != os::ExaminedEntry::Kind::File || examined.time != snapshot.fileTime(file.file) ||
-                MarksOf(examined, openForWriting) != file.marks)
+            if ((file.marks & os::kCovered) != 0)
+                continue;
+            const os::ExaminedEntry entry = examiner.examine(snapshot.fileName(file.file));
+            if (entry.kind != os::ExaminedEntry::Kind::File || entry.time != snapshot.fileTime(file.file) ||
+                MarksOf(entry, openForWriting) != (file.marks & ~os::kCovered))
                 return false;
         }
-        for (const std::string_view name : snapshot.latentLinks(d))
-            if (isFile(path, folderLength, name))
+        for (const std::string_view name : snapshot.marks().latentLinks(d))
+            if (examiner.examine(name).kind == os::ExaminedEntry::Kind::File)
                 return false;
     }
     return true;
@@ -74,36 +70,33 @@ std::vector<std::string> FilesChangedUnreported(const Snapshot &snapshot, std::u
     const std::uint32_t files = snapshot.fileCount();
     if (files == 0)
         return changed;
-    std::string path;
+    std::optional<os::FolderExaminer> examiner;
     std::uint32_t directory = Snapshot::kNone;
-    std::size_t folderLength = 0;
     for (std::uint32_t n = 0; n < count && n < files; ++n) {
         const std::uint32_t file = (first + n) % files;
         const std::uint32_t d = snapshot.directoryOfFile(file);
         if (d != directory) {
-            path.clear();
-            snapshot.appendPath(d, path);
-            folderLength = path.size();
+            examiner.emplace(snapshot.path(d));
             directory = d;
         }
-        path.resize(folderLength);
-        path.append(snapshot.fileName(file));
-        const os::ExaminedEntry examined = os::ExamineEntry(path);
+        const os::ExaminedEntry examined = examiner->examine(snapshot.fileName(file));
         if (examined.kind != os::ExaminedEntry::Kind::File || examined.time != snapshot.fileTime(file))
-            changed.push_back(path);
+            changed.push_back(examiner->folder() + std::string(snapshot.fileName(file)));
     }
     return changed;
 }
 
 bool LatentLinkBecameFile(const Snapshot &snapshot, std::uint32_t d, const std::string &path)
 {
-    if (!snapshot.hasLatentLinks())
+    if (!snapshot.marks().hasLatentLinks())
         return false;
-    std::string entry = path;
-    for (const std::string_view name : snapshot.latentLinks(d))
-        if (isFile(entry, path.size(), name))
-            return true;
-    return false;
+    const std::vector<std::string_view> names = snapshot.marks().latentLinks(d);
+    if (names.empty())
+        return false;
+    os::FolderExaminer examiner(path);
+    return std::any_of(names.begin(), names.end(), [&](std::string_view name) {
+        return examiner.examine(name).kind == os::ExaminedEntry::Kind::File;
+    });
 }
 
 } // namespace tarnwick

@@ -2,6 +2,7 @@
 
 #include "core/os/directory_listing.h"
 #include "core/snapshot/snapshot.h"
+#include "core/walk/walk_guide.h"
 
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@ bool MarkedEntriesUnchanged(const Snapshot &snapshot, const os::FileIdentities &
 
 // Whether the files open for writing (full paths) that the snapshot records have the times it recorded.
 bool OpenEntriesUnchanged(const Snapshot &snapshot, const std::vector<std::string> &paths);
+
+// Whether a marked file of a record must be examined at a pass (guide: the pass's, or none): always, unless every
+// change of it is reported elsewhere and the pass has every report.
+bool MustExamine(const os::MarkedFile &marked, const WalkGuide *guide);
 
 // The marks of an examined file, with kOpenForWriting where the file is open for writing.
 std::uint8_t MarksOf(const os::ExaminedEntry &examined, const os::FileIdentities &openForWriting);

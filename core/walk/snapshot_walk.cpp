@@ -169,8 +169,11 @@ private:
             return Step::Read;
         const Guidance guidance = m_guide->guide(path);
         pending.names = guidance.names;
-        if (guidance.step == Step::TakeOver && !m_previous.markedFiles(before).empty())
-            return Step::Reexamine;
+        if (guidance.step == Step::TakeOver) {
+            for (const os::MarkedFile &marked : m_previous.markedFiles(before))
+                if (MustExamine(marked, m_guide))
+                    return Step::Reexamine;
+        }
         return guidance.step;
     }
 

@@ -48,6 +48,9 @@ public:
     // The files open for writing: written with no report until closed, so every name of them is marked
     // (os::kOpenForWriting) and examined at every pass while they are open.
     virtual const os::FileIdentities &openForWriting() const = 0;
+    // Every change since the previous pass was reported, in every tree: the marked files whose changes are
+    // reported elsewhere (os::kCovered) need no examination unless a report named them.
+    virtual bool reportsComplete() const = 0;
 };
 
 } // namespace tarnwick

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void theLogOpensInAGraphicalViewerOrTheFailureIsTold_data();
     void theLogOpensInAGraphicalViewerOrTheFailureIsTold();
     void aLauncherWithoutItsProgramsTellsIt();
+    void aWebAddressOpensThroughTheDesktopsOpener();
     void theFolderDialogsResult_data();
     void theFolderDialogsResult();
     void theFolderDialogOpensInTheHomeFolder();
@@ -569,6 +570,16 @@ void AdaptersTest::aLauncherWithoutItsProgramsTellsIt()
     QVERIFY2(failures[0].contains(opener), qPrintable(failures[0]));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, DesktopLauncher().openUrl(""));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, DesktopLauncher().openUrl("http://exa mple.com:port"));
+    // where the platform opens no address (offscreen), only the opener could
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, DesktopLauncher(opener).openUrl("https://www.example.com/"));
+}
+
+void AdaptersTest::aWebAddressOpensThroughTheDesktopsOpener()
+{
+    // offscreen the platform opens no address itself: the desktop's opener gets it, as the browser would
+    ScriptedDesktop desktop("viewer.desktop", 0, false);
+    DesktopLauncher().openUrl("https://www.example.com/a page?q=1");
+    QTRY_COMPARE(desktop.given("opener"), QByteArray("https://www.example.com/a%20page?q=1\n"));
 }
 
 void AdaptersTest::theFolderDialogsResult_data()

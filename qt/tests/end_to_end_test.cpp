@@ -1,5 +1,6 @@
 // Starts the real program, lets it monitor a folder on a 1-second schedule, and reads its history log.
 
+#include "program_environment.h"
 #include "qtest_main.h"
 
 #include <QDir>
@@ -54,9 +55,7 @@ void EndToEndTest::reportsChangesInTheLogAndClosesOnTerm()
     ini.close();
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    program.setProcessEnvironment(environment);
+    program.setProcessEnvironment(ProgramEnvironment());
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(TARNWICK_EXECUTABLE), {});
     QVERIFY(program.waitForStarted());

@@ -1,6 +1,7 @@
 // The real program as users and desktop sessions start and end it: a second copy, and the end of the session
 // while a start-up report is open.
 
+#include "program_environment.h"
 #include "qtest_main.h"
 
 #include <QDir>
@@ -38,9 +39,7 @@ private:
     // nohup: started with SIGHUP ignored, as `nohup tarnwick &` does (nohup then runs the program in its place).
     static void start(QProcess &program, bool nohup = false)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        program.setProcessEnvironment(environment);
+        program.setProcessEnvironment(ProgramEnvironment());
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         if (nohup)
             program.start(u"nohup"_s, {QStringLiteral(TARNWICK_EXECUTABLE)});

@@ -3,6 +3,7 @@
 // watched gives its watches back, a name table filled to its bound still ends a search.
 
 #include "core/journal/change_journal.h"
+#include "core/os/directory_listing.h"
 #include "core/pass/monitor_pass.h"
 #include "core/snapshot/snapshot.h"
 #include "core/tests/support/memory_journal_source.h"
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -149,6 +152,25 @@ TEST_F(JournalRules, AFolderFillingItsNameTableTakesOneMoreFile)
         reporting.write(folder + "/one-more", T);
         EXPECT_EQ(pass(), std::vector<Change> {added(folder + "/one-more")}) << count;
     }
+}
+
+// A link to a file of a watched folder is examined only when a report tells of its target; a report that a folder
+// above the target moved tells of it too, even one that names only that folder.
+TEST_F(JournalRules, AReportOfAFolderAboveALinksTargetTellsOfTheLink)
+{
+    tree.writeFile("w/u/x.txt", T);
+    std::error_code error;
+    std::filesystem::create_symlink(testing::PathOf(tree.path("w/s/t/c.txt")), testing::PathOf(tree.path("w/u/link")),
+                                    error);
+    if (error || os::ExamineEntry(tree.path("w/u/link")).marks == 0)
+        GTEST_SKIP() << "this system's listing does not follow links to files";
+    pass();
+    pass();
+    tree.rename("w/s", "elsewhere");
+    source->report(tree.folder("w"), Kind::Entry, "s");
+    const std::vector<Change> changes = pass();
+    EXPECT_TRUE(std::find(changes.begin(), changes.end(), Change {ChangeKind::Removed, tree.path("w/u/link")}) !=
+                changes.end());
 }
 
 } // namespace

@@ -18,13 +18,16 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
 #include <sstream>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -641,6 +644,27 @@ private:
     int m_out = -1;
 };
 
+// A link to a file of a watched folder is examined when a report tells of its target: the target written, or a
+// folder above the target moved away.
+TEST_F(InotifyJournalPasses, ALinkIsExaminedWhenAReportTellsOfItsTarget)
+{
+    tree.writeFile("w/s/t/target.txt", T);
+    std::filesystem::create_symlink(PathOf(tree.path("w/s/t/target.txt")), PathOf(tree.path("w/u/link")));
+    pass();
+    tree.setTime("w/s/t/target.txt", T + 10);
+    Passes passes = pass();
+    EXPECT_EQ(passes.guided, passes.walked);
+    EXPECT_EQ(passes.guided.size(), 2U) << "the target and the link";
+    EXPECT_EQ(passes.opened, Opened {});
+
+    tree.rename("w/s", "outside/s");
+    passes = pass();
+    EXPECT_EQ(passes.guided, passes.walked);
+    EXPECT_TRUE(std::find(passes.guided.begin(), passes.guided.end(),
+                          Change {ChangeKind::Removed, tree.path("w/u/link")}) != passes.guided.end())
+        << "the link leads nowhere now";
+}
+
 // Native AIO writes report nothing until the file is closed; the file is open all along, so every pass examines it.
 TEST_F(InotifyJournalPasses, AWriteThroughNativeAioIsSeenAtTheNextPass)
 {
@@ -797,18 +821,61 @@ TEST_F(InotifyJournalPasses, AFolderThatCannotBeWatchedMakesItsTreeWalk)
     EXPECT_EQ(changes.size(), 1U);
 }
 
+// Runs the function in a child process with a table of mounts of its own, so that what it mounts is seen by no
+// other test; gives the function's message, or why it could not run.
+std::string InOwnMountNamespace(const std::function<std::string()> &function)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return "cannot make a pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        std::string message = "skip";
+        if (::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
+            message = function();
+        const ssize_t ignored = ::write(pipeFds[1], message.data(), message.size());
+        (void)ignored;
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipeFds[0]);
+    ::waitpid(child, nullptr, 0);
+    return message;
+}
+
 // A file system mounted over a folder of the tree changes it with no report.
-TEST_F(InotifyJournalPasses, AMountOverAFolderOfTheTreeMakesItWalk)
+TEST(InotifyRules, AMountOverAFolderOfTheTreeMakesItWalk)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounting needs root";
-    pass();
-    if (std::system(("mount -t tmpfs tarnwick-test '" + tree.path("w/s") + "' 2>/dev/null").c_str()) != 0)
+    TempTree tree;
+    tree.writeFile("w/a.txt", T);
+    tree.writeFile("w/s/b.txt", T);
+    tree.writeFile("w/s/c.txt", T);
+    const std::string message = InOwnMountNamespace([&]() -> std::string {
+        ChangeJournal journal(os::SystemJournalSource());
+        const std::vector<std::string> folders = {tree.folder("w")};
+        SnapshotStore guided;
+        SnapshotStore walked;
+        RunMonitorPass(folders, guided, nullptr, {&journal, false});
+        RunMonitorPass(folders, walked);
+        if (::mount("tarnwick-test", tree.path("w/s").c_str(), "tmpfs", 0, nullptr) != 0)
+            return "skip";
+        const std::vector<Change> changes = RunMonitorPass(folders, guided, nullptr, {&journal, false}).changes;
+        const bool same = changes == RunMonitorPass(folders, walked).changes;
+        ::umount(tree.path("w/s").c_str());
+        if (!same)
+            return "the guided pass did not report what the walk did:\n" + Describe(changes);
+        return changes.size() == 2 ? std::string() : "the files the mount hides did not look removed";
+    });
+    if (message == "skip")
         GTEST_SKIP() << "no file system can be mounted here";
-    const Passes passes = pass();
-    std::system(("umount '" + tree.path("w/s") + "'").c_str());
-    EXPECT_EQ(passes.guided, passes.walked);
-    EXPECT_EQ(passes.guided.size(), 2U) << "the files the mount hides look removed";
+    EXPECT_EQ(message, "");
 }
 
 } // namespace

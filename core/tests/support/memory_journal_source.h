@@ -7,6 +7,7 @@
 #include "core/os/journal_source.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,15 @@ class MemoryJournalSource final : public os::JournalSource
 {
 public:
     using Kind = os::JournalEvent::Kind;
+
+    // How the markers planted at a top fare.
+    enum class MarkerFate : std::uint8_t {
+        Unneeded, // as inotify: reports are queued before a change returns, nothing to wait for
+        Reported, // created and removed, as the top's watch would report them
+        Unreported, // no report of it ever comes
+        Split, // its creation is reported at once, its removal just before the next marker planted at the top
+        Refused, // the top takes no file
+    };
 
     // eachDirectory: one watch a directory (as inotify); else one watch on each top covers its tree (as
     // ReadDirectoryChangesW), and reports name entries by their path below the top.
@@ -78,6 +88,33 @@ public:
         return std::exchange(m_surroundingsChanged, false);
     }
 
+    os::Marker plantMarker(const std::string &top) override
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const os::JournalEvent &late : std::exchange(m_lateMarkers[top], {}))
+            queue(late);
+        const auto own = m_markerFates.find(top);
+        const MarkerFate fate = own == m_markerFates.end() ? markerFate : own->second;
+        if (fate == MarkerFate::Unneeded)
+            return {};
+        if (fate == MarkerFate::Refused)
+            return {os::Marker::Status::Refused, {}};
+        const std::string name = ".marker-" + std::to_string(++m_planted);
+        m_changed.notify_all();
+        if (fate != MarkerFate::Unreported) {
+            std::vector<os::JournalEvent> reports;
+            reportLocked(top, Kind::Marker, name, reports);
+            for (const os::JournalEvent &report : reports)
+                queue(report); // its creation
+            if (fate == MarkerFate::Split)
+                m_lateMarkers[top] = std::move(reports); // its removal, later
+            else
+                for (os::JournalEvent &report : reports)
+                    queue(std::move(report));
+        }
+        return {os::Marker::Status::Planted, name};
+    }
+
     void read(std::vector<os::JournalEvent> &events) override
     {
         const std::lock_guard lock(m_mutex);
@@ -105,14 +142,10 @@ public:
     void report(const std::string &directory, Kind kind, const std::string &entry)
     {
         const std::lock_guard lock(m_mutex);
-        if (m_eachDirectory) {
-            if (const auto found = m_watchOf.find(directory); found != m_watchOf.end())
-                queue({kind, found->second, entry});
-            return;
-        }
-        for (const auto &[top, watch] : m_watchOf)
-            if (directory.starts_with(top))
-                queue({kind, watch, directory.substr(top.size()) + entry});
+        std::vector<os::JournalEvent> reports;
+        reportLocked(directory, kind, entry, reports);
+        for (os::JournalEvent &report : reports)
+            queue(std::move(report));
     }
 
     // What the system would report of a watched directory itself (deleted, moved, its watch ended), or nothing.
@@ -161,6 +194,40 @@ public:
             m_failures[path] = status;
     }
 
+    // How the markers planted at the top fare from now on, whatever markerFate says.
+    void setMarkerFate(const std::string &top, MarkerFate fate)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_markerFates[top] = fate;
+    }
+
+    // From now on reports wait, in order, until they are released: the system reports on its own time.
+    void holdReports()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_holding = true;
+    }
+    void releaseReports()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_holding = false;
+        for (os::JournalEvent &event : std::exchange(m_held, {}))
+            queue(std::move(event));
+    }
+
+    // Waits, boundedly, until so many markers were planted in all; false when they were not.
+    bool waitForMarkers(std::size_t planted)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_planted >= planted; });
+    }
+
+    std::size_t markersPlanted() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_planted;
+    }
+
     void changeSurroundings()
     {
         const std::lock_guard lock(m_mutex);
@@ -189,6 +256,7 @@ public:
 
     std::size_t limit = SIZE_MAX;
     std::vector<os::OpenFile> openForWriting; // what the system says when asked
+    MarkerFate markerFate = MarkerFate::Unneeded; // at every top without a fate of its own
 
 private:
     os::FileIdentity identityOf(const std::string &path)
@@ -201,8 +269,25 @@ private:
         return {index + 1, found->second};
     }
 
+    void reportLocked(const std::string &directory, Kind kind, const std::string &entry,
+                      std::vector<os::JournalEvent> &reports) const
+    {
+        if (m_eachDirectory) {
+            if (const auto found = m_watchOf.find(directory); found != m_watchOf.end())
+                reports.push_back({kind, found->second, entry});
+            return;
+        }
+        for (const auto &[top, watch] : m_watchOf)
+            if (directory.starts_with(top))
+                reports.push_back({kind, watch, directory.substr(top.size()) + entry});
+    }
+
     void queue(os::JournalEvent event)
     {
+        if (m_holding) {
+            m_held.push_back(std::move(event));
+            return;
+        }
         m_queued.push_back(std::move(event));
         m_changed.notify_all();
     }
@@ -220,6 +305,11 @@ private:
     std::map<std::string, os::WatchStatus> m_failures;
     std::vector<std::string> m_watched;
     std::size_t m_openScans = 0;
+    std::map<std::string, MarkerFate> m_markerFates;
+    std::map<std::string, std::vector<os::JournalEvent>> m_lateMarkers; // by top
+    std::size_t m_planted = 0;
+    bool m_holding = false;
+    std::vector<os::JournalEvent> m_held;
 };
 
 } // namespace tarnwick::testing

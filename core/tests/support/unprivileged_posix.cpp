@@ -1,16 +1,5 @@
 #include "core/tests/support/unprivileged.h"
 
-#ifdef _WIN32
-
-namespace tarnwick::testing {
-std::string RunUnprivileged(const std::string &, const std::function<std::string()> &function)
-{
-    return function();
-}
-} // namespace tarnwick::testing
-
-#else
-
 #include <cstring>
 #include <grp.h>
 #include <sys/wait.h>
@@ -55,5 +44,3 @@ std::string RunUnprivileged(const std::string &workFolder, const std::function<s
 }
 
 } // namespace tarnwick::testing
-
-#endif

@@ -1,0 +1,10 @@
+// Windows has no user to drop to here: the function runs as it is.
+
+#include "core/tests/support/unprivileged.h"
+
+namespace tarnwick::testing {
+std::string RunUnprivileged(const std::string &, const std::function<std::string()> &function)
+{
+    return function();
+}
+} // namespace tarnwick::testing
