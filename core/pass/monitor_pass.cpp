@@ -100,17 +100,18 @@ struct PassRunner {
         }
         if (!current || Cancelled(cancel))
             return PassResult {{}, {}, true, 0};
-        commit(store, current, guide);
+        commit(store, current, guide, exclusions);
         store.m_exclusions = std::move(exclusions);
         return result;
     }
 
     // The store takes the new snapshot, and the journal learns which store its findings now describe.
-    static void commit(SnapshotStore &store, std::optional<Snapshot> &current, JournalPass *journal)
+    static void commit(SnapshotStore &store, std::optional<Snapshot> &current, JournalPass *journal,
+                       const Exclusions &exclusions)
     {
         const std::uint64_t stamp = NextStamp();
         if (journal != nullptr)
-            current->marks().setCovered(journal->commit(*current, stamp));
+            current->marks().setCovered(journal->commit(*current, stamp, exclusions));
         // swapped, not moved: a moved-to string keeps its old buffer when the new text is short
         std::swap(store.m_snapshot, *current);
         store.m_stamp = stamp;
