@@ -108,6 +108,10 @@ std::optional<std::string> PatternProblems(const std::vector<std::string> &lines
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].find(kStoredFolderSeparator) != std::string::npos) {
             problems[i] = "holds " + std::string(kStoredFolderSeparator) + ", which separates the stored patterns";
+        } else if ((lines[i] + std::string(kStoredFolderSeparator)).find(kStoredFolderSeparator) < lines[i].size()) {
+            // "x|234SSDEPERATATORZZ" and the separator stored after it would read back as "x"
+            problems[i] = "ends with the beginning of " + std::string(kStoredFolderSeparator) +
+                ", which separates the stored patterns";
         } else if (windows) {
             if (std::optional<std::string> mistaken = MistakenSeparator(lines[i]))
                 problems[i] = std::move(*mistaken);
