@@ -85,7 +85,8 @@ TEST(ExclusionTexts, WhatCannotBeUnderstoodIsNamedByLine)
         {{"src\\build"}, false, nullptr},
         {{"\\#notes", "a\\*b", "x\\\\y", "# C:\\Users", "\\!x"}, true, nullptr},
         {{"a" + kSep + "b"}, false, "Line 1: holds |234SSDEPERATATORZZ|, which separates the stored patterns"},
-        {{"ok", "a|234SSDEPERATATORZZ"}, false,
+        {{"ok", "a|234SSDEPERATATORZZ"},
+         false,
          "Line 2: ends with the beginning of |234SSDEPERATATORZZ|, which separates the stored patterns"},
     };
     for (const Case &c : cases) {
