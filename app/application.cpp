@@ -48,6 +48,12 @@ Application::Application(Services services)
     , m_startupOptions(m_services.view, m_services.prompts, m_settings, m_services.autostart,
                        [this] { return m_formLoading; })
     , m_window(m_services.view, m_tray)
+    , m_exclusions(m_services.prompts, m_settings, [this](const std::shared_ptr<const ExclusionPatterns> &patterns) {
+        m_monitor.setExclusions(patterns);
+        m_folders.setExclusions(patterns);
+        if (!m_formLoading)
+            m_kept.exclusionsChanged();
+    })
 {
     // Any button released over the tray icon brings the window back.
     m_tray.MouseUp = [this](int, int) { m_window.restoreFromTray(); };
@@ -107,7 +113,8 @@ void Application::Form_Load()
     });
     procedure.step(138, [&] { m_startupOptions.restoreChecks(); });
     procedure.step(140, [&] { m_startHidden = m_startupOptions.applyVisibility(); });
-    procedure.step(142, [&] { m_kept.restore(); });
+    procedure.step(142, [&] { m_exclusions.restore(m_settings.text(SettingKey::Exclude)); });
+    procedure.step(144, [&] { m_kept.restore(); });
     m_formLoading = false;
 }
 

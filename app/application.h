@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exclusion_list.h"
 #include "folder_list.h"
 #include "history_commands.h"
 #include "kept_snapshots.h"
@@ -108,6 +109,8 @@ public:
     void Check4_Click(bool checked) { m_startupOptions.Check4_Click(checked); }
     void Check8_Click(bool checked) { m_startupOptions.Check8_Click(checked); }
     void chkKeepSnapshots_Click(bool checked) { m_kept.chkKeepSnapshots_Click(checked); }
+    // "Exclusions..." on the folder list's menu.
+    void editExclusions() { m_exclusions.editExclusions(); }
     void Timer1_Timer();
     // The window was minimised.
     void Form_Resize() { m_window.Form_Resize(); }
@@ -132,6 +135,7 @@ public:
     ScheduleControls &schedule() { return m_schedule; }
     StartupOptions &startupOptions() { return m_startupOptions; }
     KeptSnapshots &keptSnapshots() { return m_kept; }
+    ExclusionList &exclusions() { return m_exclusions; }
     cSysTray &tray() { return m_tray; }
     bool startsHidden() const { return m_startHidden; }
 
@@ -148,6 +152,7 @@ private:
     ScheduleControls m_schedule;
     StartupOptions m_startupOptions;
     WindowState m_window;
+    ExclusionList m_exclusions;
     bool m_formLoading = false;
     bool m_closed = false;
     bool m_startHidden = false;

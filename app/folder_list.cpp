@@ -4,6 +4,8 @@
 #include "settings.h"
 #include "toolkit.h"
 
+#include "core/exclude/exclusions.h"
+#include "core/pass/monitor_pass.h"
 #include "core/walk/enumeration.h"
 
 #include <exception>
@@ -144,12 +146,16 @@ void FolderList::PushButton4_Click()
         std::vector<std::string> failures;
     };
     auto scan = std::make_shared<Scan>();
+    std::vector<std::string> tops = m_rows;
+    tops.push_back(start);
     const bool started = procedure.step(104, [&] {
         m_worker.run(
-            [scan, start, cancel = m_cancel] {
+            [scan, start, cancel = m_cancel, patterns = m_exclusions, tops = std::move(tops)] {
                 std::vector<std::string> folders {start};
                 try {
-                    for (const EnumerationFailure &failure : GetSubDirectories2016(folders, true, cancel.get()))
+                    const Exclusions exclusions(patterns, ListedFolders(tops));
+                    for (const EnumerationFailure &failure :
+                         GetSubDirectories2016(folders, true, cancel.get(), &exclusions))
                         scan->failures.push_back(failure.description + " (" + failure.folder + ")");
                 } catch (const std::exception &error) {
                     // nothing half-listed is added; the failure is reported like any other

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/exclude/exclusion_patterns.h"
 #include "core/text/paths.h"
 
 #include <atomic>
@@ -75,6 +76,9 @@ public:
     bool busy() const { return m_busy; }
     // Closing: a running enumeration stops at its next directory and adds nothing.
     void cancel();
+    // What "Add All Subfolders In Folder" leaves out from now on (nothing: nothing), anchored to the outermost of
+    // the listed folders and the folder chosen.
+    void setExclusions(std::shared_ptr<const ExclusionPatterns> patterns) { m_exclusions = std::move(patterns); }
 
 private:
     void addRows(std::vector<std::string> rows);
@@ -87,6 +91,7 @@ private:
     Worker &m_worker;
     std::function<std::string()> m_desktopFolder;
     std::vector<std::string> m_rows;
+    std::shared_ptr<const ExclusionPatterns> m_exclusions;
     bool m_busy = false;
     std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
     // Completions of the worker that arrive after this object is gone find it expired.

@@ -138,6 +138,14 @@ void KeptSnapshots::passNotStarted(const KeptPass &pass)
     m_loadPending = m_loadPending || pass.loads();
 }
 
+void KeptSnapshots::exclusionsChanged()
+{
+    if (!m_on)
+        return;
+    m_loadPending = false;
+    removeBaseline();
+}
+
 void KeptSnapshots::folderListEmptied(SnapshotStore dropped)
 {
     if (!m_on || (!m_loadPending && dropped.snapshot().directoryCount() == 0))

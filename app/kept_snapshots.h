@@ -117,6 +117,9 @@ public:
     KeptPass passStarting();
     // The pass could not be handed to the worker: the next one loads in its place.
     void passNotStarted(const KeptPass &pass);
+    // Other exclusion patterns are in use: the baseline, recorded under the old ones, is deleted, so that a start
+    // before the next pass cannot take it for one recorded under the new ones; that pass writes it anew.
+    void exclusionsChanged();
     // The folder list is empty: what the store held (dropped) goes from the baseline too.
     void folderListEmptied(SnapshotStore dropped);
     // On the window's thread, when a work has ended.

@@ -30,6 +30,7 @@ struct Monitor::Job {
     std::vector<std::string> folders;
     bool silent = false;
     bool walk = false; // every directory is read, whatever the journal says
+    std::shared_ptr<const ExclusionPatterns> exclusions;
     Date began = 0;
     std::function<void()> finished;
     SnapshotStore store;
@@ -77,6 +78,7 @@ bool Monitor::StartMonitor(const std::vector<std::string> &folders, bool silent,
     job->walk = !silent || !m_lastWalk || job->began < *m_lastWalk ||
         SecondsBetween(*m_lastWalk, job->began) >= kWalkEverySeconds;
     job->finished = std::move(finished);
+    job->exclusions = m_exclusions;
     job->store = std::move(m_store);
     job->kept = m_kept.passStarting();
     m_cancel->store(false);
@@ -110,7 +112,8 @@ void Monitor::work(Job &job, const std::atomic<bool> *cancel, ChangeJournal *jou
 {
     const Baseline *baseline = job.kept.begin(job.store, job.keptOutcome);
     try {
-        job.result = RunMonitorPass(job.folders, job.store, cancel, PassOptions {journal, job.walk, baseline});
+        job.result =
+            RunMonitorPass(job.folders, job.store, cancel, PassOptions {journal, job.walk, baseline, job.exclusions});
     } catch (const std::exception &error) {
         // out of memory and the like: the store is left as it was, so the next pass finds the changes
         job.failure = error.what();

@@ -36,6 +36,8 @@ public:
             KeptSnapshots &kept);
 
     void setHistoryLogPath(std::string path) { m_historyLogPath = std::move(path); }
+    // What the passes that start from now on leave out (nothing: nothing).
+    void setExclusions(std::shared_ptr<const ExclusionPatterns> patterns) { m_exclusions = std::move(patterns); }
     const std::string &historyLogPath() const { return m_historyLogPath; }
 
     // Starts a pass over the listed folders. With silent clear it ends with exactly one message: "No folders
@@ -67,6 +69,7 @@ private:
     SnapshotStore m_store;
     std::shared_ptr<ChangeJournal> m_journal = ChangeJournal::ForThisSystem(); // nothing where the system has none
     std::optional<Date> m_lastWalk; // when the last pass that walked every folder began
+    std::shared_ptr<const ExclusionPatterns> m_exclusions;
     LastingFailures m_failures;
     bool m_running = false;
     std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);

@@ -61,6 +61,10 @@ public:
         m_switch.reportClosed();
     }
     std::string browseForFolder(std::string_view title) override { return m_prompts.browseForFolder(title); }
+    std::optional<std::string> editExclusions(std::string_view text, const PatternCheck &check) override
+    {
+        return m_prompts.editExclusions(text, check);
+    }
 
 private:
     Prompts &m_prompts;

@@ -11,7 +11,7 @@ namespace tarnwick::app {
 
 namespace {
 
-constexpr std::array<SettingDefinition, 13> kDefinitions = {{
+constexpr std::array<SettingDefinition, 14> kDefinitions = {{
     {SettingKey::Folders, "Folders", ""},
     {SettingKey::Option5, "Option5", "0"},
     {SettingKey::Option4, "Option4", "0"},
@@ -25,6 +25,7 @@ constexpr std::array<SettingDefinition, 13> kDefinitions = {{
     {SettingKey::WindowsStartup, "Windows Startup", "Off"},
     {SettingKey::Minimized, "Minimized", "Off"},
     {SettingKey::KeepSnapshots, "KeepSnapshots", "Off"},
+    {SettingKey::Exclude, "Exclude", ""},
 }};
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)

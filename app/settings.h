@@ -27,6 +27,7 @@ enum class SettingKey {
     WindowsStartup,
     Minimized,
     KeepSnapshots,
+    Exclude,
 };
 
 struct SettingDefinition {

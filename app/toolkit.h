@@ -119,6 +119,9 @@ public:
     virtual void bringToFront() = 0;
 };
 
+// Called when OK is pressed in the exclusion patterns' dialog, with its text: what is wrong with it, or nothing.
+using PatternCheck = std::function<std::optional<std::string>(std::string_view text)>;
+
 // Every modal dialog the program shows.
 class Prompts
 {
@@ -135,6 +138,11 @@ public:
     // The platform's folder browser with the given title. The chosen folder's full path without a trailing
     // separator (except for a root), or the empty text when the user cancels or the choice has no file-system path.
     virtual std::string browseForFolder(std::string_view title) = 0;
+    // The exclusion patterns' dialog (its texts in exclusion_list.h) over the text, one pattern a line, with OK,
+    // Cancel and a button that adds the common patterns (WithCommonPatterns). OK asks check: what is wrong is
+    // shown in the dialog, which stays open until it is mended or cancelled. The text accepted (line feeds between
+    // lines), or nothing when cancelled.
+    virtual std::optional<std::string> editExclusions(std::string_view text, const PatternCheck &check) = 0;
 };
 
 // Starts the desktop's programs. Both calls throw std::runtime_error when nothing could be started.

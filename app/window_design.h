@@ -445,6 +445,9 @@ inline constexpr Control kTooltipControl = Control::ListView1;
 inline constexpr std::string_view kFolderTooltip =
     "Double-click item to remove it. Move | line to right and out of window to reveal full names.";
 
+// The folder list's context menu (also from the keyboard: the menu key, or Shift+F10): the exclusion patterns.
+inline constexpr std::string_view kExclusionsCommand = "&Exclusions...";
+
 // The column headers of the list views with their widths in twips, set at start-up.
 inline const std::vector<Column> kFolderColumns = {{"Folder(s)", 7000}};
 inline const std::vector<Column> kHistoryColumns = {{"Time", 2200}, {"Action", 2200}, {"File", 3100}};

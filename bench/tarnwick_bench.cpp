@@ -5,6 +5,7 @@
 //   tarnwick-bench --folder DIR [--runs K] [--with-subfolders]   measures an existing tree, read-only
 //   tarnwick-bench --files N --tree-only DIR                  builds the same tree in DIR (new), keeps it, and
 //                                                            measures nothing (for bench/monitoring_cpu.sh)
+//   tarnwick-bench --files N --exclusions [--runs K]          the exclusion patterns alone (see below)
 //
 // --with-subfolders also times the no-change pass with DIR and every folder below it listed, as "Add All
 // Subfolders In Folder" lists them, against the pass with DIR alone.
@@ -14,12 +15,18 @@
 // are (their times set later), and after 1000 files were added the same way, each against the walk; the memory the
 // journal adds to the program and the kernel memory its watches take.
 //
+// With --exclusions: a tree of N files of which half lie in node_modules folders spread over it, and twenty
+// patterns a user might keep, node_modules/ among them. The no-change pass with the patterns against the one
+// without (the walk of the whole tree); the watches the journal holds below an excluded folder, as the kernel
+// lists them; and what asking the patterns about every entry that pass meets costs, against that pass.
+//
 // Then the baseline kept between runs: written whole and loaded, each against the walk; its size on disk against
 // the memory the snapshot holds; and (for a built tree) what recording the guided pass after 1000 files were
 // written adds to that pass.
 
 #include "core/baseline/baseline.h"
 #include "core/compare/snapshot_compare.h"
+#include "core/exclude/exclusion_patterns.h"
 #include "core/journal/change_journal.h"
 #include "core/os/user_folders.h"
 #include "core/pass/monitor_pass.h"
@@ -36,10 +43,13 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -371,6 +381,169 @@ BaselineFigures measureBaseline(const std::string &listed, const Tree &tree, int
     return figures;
 }
 
+// Twenty patterns a user might keep (as bench/exclusion_patterns_bench.cpp has them).
+const std::vector<std::string> kTwentyPatterns = {
+    ".git/",       "~$*",       ".~lock.*#",      "*.tmp",     "*.swp",        "*~",      "Thumbs.db",
+    "desktop.ini", ".DS_Store", "node_modules/",  "build/",    "*.o",          "*.pyc",   "__pycache__/",
+    "/dist",       "*.log",     "!important.log", "coverage/", "docs/_build/", ".cache/",
+};
+
+void writeFiles(const std::string &folder, int count, const char *prefix)
+{
+    ::mkdir(folder.c_str(), 0755);
+    for (int i = 0; i < count; ++i) {
+        const std::string file = folder + "/" + prefix + std::to_string(i) + ".js";
+        ::close(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    }
+}
+
+// Adds count files in node_modules folders to every so many folders of the tree: ten packages of 100 files each,
+// one of them with a folder of its own. Gives the folders that got one.
+std::vector<std::string> addNodeModules(const std::string &root, long count)
+{
+    std::vector<std::string> folders;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_directory())
+            folders.push_back(entry.path().string());
+    std::sort(folders.begin(), folders.end());
+    const long packages = std::max(1L, count / 1000);
+    const std::size_t step = std::max<std::size_t>(1, folders.size() / static_cast<std::size_t>(packages));
+    std::vector<std::string> holders;
+    for (std::size_t i = 0; i < folders.size() && static_cast<long>(holders.size()) < packages; i += step) {
+        const std::string modules = folders[i] + "/node_modules";
+        ::mkdir(modules.c_str(), 0755);
+        for (int p = 0; p < 10; ++p) {
+            const std::string package = modules + "/pkg" + std::to_string(p);
+            writeFiles(package, 90, "m");
+            writeFiles(package + "/lib", 10, "l");
+        }
+        holders.push_back(folders[i]);
+    }
+    return holders;
+}
+
+// The inodes of the directories this process's inotify instances watch, as the kernel lists them.
+std::set<unsigned long> watchedInodes()
+{
+    std::set<unsigned long> inodes;
+    DIR *fds = ::opendir("/proc/self/fd");
+    if (fds == nullptr)
+        return inodes;
+    while (const dirent *entry = ::readdir(fds)) {
+        char target[64] = {};
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        if (::readlink(link.c_str(), target, sizeof target - 1) <= 0 || std::string(target) != "anon_inode:inotify")
+            continue;
+        std::ifstream info(std::string("/proc/self/fdinfo/") + entry->d_name);
+        std::string line;
+        while (std::getline(info, line)) {
+            const std::size_t at = line.find(" ino:");
+            if (line.rfind("inotify wd:", 0) == 0 && at != std::string::npos)
+                inodes.insert(std::strtoul(line.c_str() + at + 5, nullptr, 16));
+        }
+    }
+    ::closedir(fds);
+    return inodes;
+}
+
+int measureExclusions(long files, int runs)
+{
+    const std::string root = tarnwick::os::TemporaryFolder() + "/tarnwick-bench-" + std::to_string(::getpid());
+    ::mkdir(root.c_str(), 0755);
+    std::printf("building %ld files in %s, half of them in node_modules folders ...\n", files, root.c_str());
+    std::fflush(stdout);
+    buildTree(root, files - files / 2);
+    const std::vector<std::string> holders = addNodeModules(root, files / 2);
+    ::sync();
+    auto parsed = tarnwick::ExclusionPatterns::Parse(kTwentyPatterns, false);
+    const auto patterns =
+        std::make_shared<const tarnwick::ExclusionPatterns>(std::get<tarnwick::ExclusionPatterns>(std::move(parsed)));
+    const std::string listed = tarnwick::WithTrailingSeparator(root);
+    const tarnwick::PassOptions excluding {nullptr, false, nullptr, patterns};
+
+    tarnwick::SnapshotStore whole;
+    const long seen = static_cast<long>(tarnwick::RunMonitorPass({listed}, whole).filesSeen);
+    bool quiet = true;
+    const double walk = best(runs, [&] { quiet = tarnwick::RunMonitorPass({listed}, whole).changes.empty() && quiet; });
+    tarnwick::SnapshotStore kept;
+    const long included = static_cast<long>(tarnwick::RunMonitorPass({listed}, kept, nullptr, excluding).filesSeen);
+    const double pass = best(
+        runs, [&] { quiet = tarnwick::RunMonitorPass({listed}, kept, nullptr, excluding).changes.empty() && quiet; });
+
+    // Every entry that pass asks about: the files and folders it records, and the node_modules it leaves out.
+    struct Asked {
+        std::string folder;
+        std::string name;
+        bool directory;
+    };
+    std::vector<Asked> asked;
+    const tarnwick::Snapshot &snapshot = kept.snapshot();
+    for (std::uint32_t d = 0; d < snapshot.directoryCount(); ++d) {
+        const std::string folder = snapshot.path(d).substr(listed.size());
+        for (std::uint32_t i = snapshot.firstFile(d); i < snapshot.fileEnd(d); ++i)
+            asked.push_back({folder, std::string(snapshot.fileName(i)), false});
+        for (std::uint32_t child = snapshot.firstChild(d); child < snapshot.childEnd(d); ++child)
+            asked.push_back({folder, std::string(snapshot.name(child)), true});
+    }
+    for (const std::string &holder : holders)
+        asked.push_back({tarnwick::WithTrailingSeparator(holder).substr(listed.size()), "node_modules", true});
+    std::size_t excluded = 0;
+    const double matching = best(runs, [&] {
+        excluded = 0;
+        for (const Asked &entry : asked)
+            excluded += patterns->excluded(entry.folder, entry.name, entry.directory);
+    });
+
+    // The journal's recording pass with the patterns, and the watches the kernel holds for it below node_modules.
+    std::size_t watches = 0;
+    std::size_t below = 0;
+    std::size_t excludedFolders = 0;
+    if (const std::shared_ptr<tarnwick::ChangeJournal> journal = tarnwick::ChangeJournal::ForThisSystem()) {
+        tarnwick::SnapshotStore guided;
+        tarnwick::RunMonitorPass({listed}, guided, nullptr, {journal.get(), false, nullptr, patterns});
+        watches = journal->watchCount();
+        const std::set<unsigned long> inodes = watchedInodes();
+        for (const std::string &holder : holders) {
+            for (const auto &entry : std::filesystem::recursive_directory_iterator(holder + "/node_modules")) {
+                if (!entry.is_directory())
+                    continue;
+                ++excludedFolders;
+                struct stat info {
+                };
+                if (::stat(entry.path().c_str(), &info) == 0 && inodes.contains(info.st_ino))
+                    ++below;
+            }
+            struct stat info {
+            };
+            ++excludedFolders;
+            if (::stat((holder + "/node_modules").c_str(), &info) == 0 && inodes.contains(info.st_ino))
+                ++below;
+        }
+    }
+
+    std::printf("\n%ld files in %s, %ld of them outside node_modules (best of %d runs, warm cache)\n\n", seen,
+                root.c_str(), included, runs);
+    std::printf("| %-34s | %9s | %-40s |\n", "measure", "time", "ratio");
+    std::printf("|------------------------------------|-----------|------------------------------------------|\n");
+    std::printf("| %-34s | %7.3f s | %-32s %7.3f |\n", "no-change pass, no patterns", walk,
+                "(the walk of the whole tree)", 1.0);
+    std::printf("| %-34s | %7.3f s | %-32s %7.3f |\n", "no-change pass, twenty patterns", pass, "pass / walk",
+                pass / walk);
+    std::printf("| %-34s | %7.3f s | %-32s %7.3f |\n", "matching alone", matching, "matching / pass", matching / pass);
+    std::printf("\nmatching: %zu entries asked, %zu excluded, %.1f ns an entry\n", asked.size(), excluded,
+                matching * 1e9 / static_cast<double>(asked.size()));
+    std::printf("journal: %zu watches for %u folders recorded; %zu of them below the %zu excluded folders\n", watches,
+                kept.snapshot().directoryCount(), below, excludedFolders);
+    if (!quiet)
+        std::printf("warning: the tree changed while it was measured\n");
+    std::printf("excluding pass / walk of the whole tree: %.3f\n", pass / walk);
+    std::printf("matching / excluding pass: %.4f\n", matching / pass);
+    std::printf("watches below excluded folders: %zu\n", below);
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    return 0;
+}
+
 double timeFind(const std::string &folder, int runs)
 {
     return best(runs, [&] {
@@ -399,9 +572,11 @@ int main(int argc, char **argv)
     std::string folder;
     int runs = 3;
     bool withSubfolders = false;
+    bool exclusions = false;
     std::string treeOnly;
     const char *usage =
-        "usage: %s --files N | --folder DIR [--runs K] [--with-subfolders]\n       %s --files N --tree-only DIR\n";
+        "usage: %s --files N | --folder DIR [--runs K] [--with-subfolders]\n       %s --files N --tree-only DIR\n"
+        "       %s --files N --exclusions [--runs K]\n";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--files" && i + 1 < argc)
@@ -412,17 +587,21 @@ int main(int argc, char **argv)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--with-subfolders")
             withSubfolders = true;
+        else if (arg == "--exclusions")
+            exclusions = true;
         else if (arg == "--tree-only" && i + 1 < argc)
             treeOnly = argv[++i];
         else {
-            std::fprintf(stderr, usage, argv[0], argv[0]);
+            std::fprintf(stderr, usage, argv[0], argv[0], argv[0]);
             return 2;
         }
     }
-    if ((files <= 0) == folder.empty() || (!treeOnly.empty() && files <= 0)) {
-        std::fprintf(stderr, usage, argv[0], argv[0]);
+    if ((files <= 0) == folder.empty() || ((!treeOnly.empty() || exclusions) && files <= 0)) {
+        std::fprintf(stderr, usage, argv[0], argv[0], argv[0]);
         return 2;
     }
+    if (exclusions)
+        return measureExclusions(files, runs);
     if (!treeOnly.empty()) {
         if (::mkdir(treeOnly.c_str(), 0755) != 0) {
             std::perror(treeOnly.c_str());

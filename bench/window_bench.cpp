@@ -45,6 +45,10 @@ public:
         std::fprintf(stderr, "error report: %.*s\n", int(text.size()), text.data());
     }
     std::string browseForFolder(std::string_view) override { return {}; }
+    std::optional<std::string> editExclusions(std::string_view, const app::PatternCheck &) override
+    {
+        return std::nullopt;
+    }
     std::vector<std::string> messages;
 };
 

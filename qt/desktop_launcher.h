@@ -17,7 +17,8 @@ class DesktopLauncher final : public QObject, public app::Launcher
 {
     Q_OBJECT
 public:
-    // opener: opens a file or a web address with the desktop's default (xdg-open); query: names that default (xdg-mime).
+    // opener: opens a file or a web address with the desktop's default (xdg-open); query: names that default
+    // (xdg-mime).
     explicit DesktopLauncher(QString opener = QStringLiteral("xdg-open"), QString query = QStringLiteral("xdg-mime"),
                              QObject *parent = nullptr);
 

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -83,6 +84,13 @@ MainWindow::MainWindow(QWidget *parent)
         }
     }
     control(app::kTooltipControl)->setToolTip(FromUtf8(app::kFolderTooltip));
+
+    m_folderMenu = new QMenu(this);
+    m_folderMenu->setObjectName(u"FolderMenu"_s);
+    m_folderMenu->addAction(FromUtf8(app::kExclusionsCommand))->setObjectName(u"Exclusions"_s);
+    auto *folders = controlAs<QTreeWidget>(Control::ListView1);
+    folders->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(folders, &QWidget::customContextMenuRequested, this, &MainWindow::showFolderMenu);
 
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(u"Timer1"_s);
@@ -256,6 +264,17 @@ void MainWindow::connectTo(app::Application &application)
         }
     }
     connect(m_timer1, &QTimer::timeout, this, [a] { a->Timer1_Timer(); });
+    connect(m_folderMenu->actions().front(), &QAction::triggered, this, [a] { a->editExclusions(); });
+}
+
+void MainWindow::showFolderMenu(const QPoint &at)
+{
+    // the menu key may come as a key and as a context menu request: one menu
+    if (m_folderMenu->isVisible())
+        return;
+    auto *folders = controlAs<QTreeWidget>(Control::ListView1);
+    m_folderMenu->popup(folders->viewport()->mapToGlobal(at));
+    m_folderMenu->setActiveAction(m_folderMenu->actions().front());
 }
 
 std::optional<std::size_t> MainWindow::selectedFolderRow() const
@@ -286,6 +305,12 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Delete) {
             m_application->ListView1_KeyDown(app::kDeleteKey, selectedFolderRow());
+            return true;
+        }
+        // the menu key, and Shift+F10 as elsewhere: at the current row, or at the top of an empty list
+        if (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+            const QRect row = folders->visualItemRect(folders->currentItem());
+            showFolderMenu(row.isValid() ? row.bottomLeft() : QPoint(0, 0));
             return true;
         }
     }

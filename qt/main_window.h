@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 
+class QMenu;
 class QTimer;
 
 namespace tarnwick::app {
@@ -75,6 +76,8 @@ private:
         return static_cast<Widget *>(control(which));
     }
     std::optional<std::size_t> selectedFolderRow() const;
+    // The folder list's menu, at a point of its viewport.
+    void showFolderMenu(const QPoint &at);
     int boxIndex(const QObject *object) const;
     void paintBackgrounds(const QColor &colour);
     // Lays the window out for the work area of its screen: the design, fitted where the window would not fit.
@@ -83,6 +86,7 @@ private:
     app::Application *m_application = nullptr;
     std::array<QWidget *, app::kControlCount> m_controls {};
     HistoryModel *m_history = nullptr;
+    QMenu *m_folderMenu = nullptr;
     QTimer *m_timer1 = nullptr;
     bool m_hourglass = false;
     bool m_watchingScreen = false;

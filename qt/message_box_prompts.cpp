@@ -1,5 +1,6 @@
 #include "message_box_prompts.h"
 
+#include "exclusions_dialog.h"
 #include "termination_signals.h"
 #include "utf8.h"
 
@@ -56,6 +57,13 @@ std::string MessageBoxPrompts::browseForFolder(std::string_view title)
     const QString chosen =
         QFileDialog::getExistingDirectory(m_parent, FromUtf8(title), QDir::homePath(), QFileDialog::ShowDirsOnly);
     return FolderFromDialogResult(chosen).toStdString();
+}
+
+std::optional<std::string> MessageBoxPrompts::editExclusions(std::string_view text, const app::PatternCheck &check)
+{
+    if (TerminationSignals::requested())
+        return std::nullopt;
+    return EditExclusions(m_parent, text, check);
 }
 
 QString FolderFromDialogResult(const QString &result)

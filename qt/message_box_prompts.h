@@ -20,6 +20,7 @@ public:
     bool askYesNo(std::string_view text) override;
     void errorReport(std::string_view text) override;
     std::string browseForFolder(std::string_view title) override;
+    std::optional<std::string> editExclusions(std::string_view text, const app::PatternCheck &check) override;
 
 private:
     QWidget *m_parent;

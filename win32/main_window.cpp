@@ -276,6 +276,13 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_NOTIFY:
         return notify(*reinterpret_cast<const NMHDR *>(lParam), lParam);
+    case WM_CONTEXTMENU:
+        // from a right click, Shift+F10 or the menu key on the folder list
+        if (reinterpret_cast<HWND>(wParam) == control(Control::ListView1) && application != nullptr) {
+            showFolderMenu(lParam);
+            return 0;
+        }
+        break;
     case WM_TIMER:
         if (wParam == kTimer1 && application != nullptr)
             application->Timer1_Timer();
@@ -481,6 +488,31 @@ std::optional<std::size_t> MainWindow::selectedFolderRow() const
     if (row < 0)
         return std::nullopt;
     return static_cast<std::size_t>(row);
+}
+
+void MainWindow::showFolderMenu(LPARAM at)
+{
+    const HWND list = control(Control::ListView1);
+    POINT point {static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+    if (point.x == -1 && point.y == -1) {
+        point = {0, 0};
+        const LRESULT row = ::SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED);
+        RECT bounds {LVIR_BOUNDS, 0, 0, 0};
+        if (row >= 0 &&
+            ::SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&bounds)))
+            point = {bounds.left, bounds.bottom};
+        ::ClientToScreen(list, &point);
+    }
+    const HMENU menu = ::CreatePopupMenu();
+    if (menu == nullptr)
+        return;
+    const std::wstring caption = Wide(app::kExclusionsCommand);
+    ::AppendMenuW(menu, MF_STRING, kExclusionsCommandId, caption.c_str());
+    const auto chosen = static_cast<UINT>(
+        ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, point.x, point.y, 0, m_window, nullptr));
+    ::DestroyMenu(menu);
+    if (chosen == kExclusionsCommandId && !m_closed && m_application != nullptr)
+        m_application->editExclusions();
 }
 
 LRESULT MainWindow::notify(const NMHDR &header, LPARAM lParam)

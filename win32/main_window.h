@@ -44,6 +44,8 @@ enum WindowMessage : UINT {
 
 inline constexpr wchar_t kWindowClass[] = L"Tarnwick.Form1";
 inline constexpr int kTimer1 = 1;
+// The command of the folder list's menu item "Exclusions...".
+inline constexpr UINT kExclusionsCommandId = 1;
 
 // The dialog ID of a control: the design's controls in their order, from 1000 on.
 constexpr int ControlId(app::Control control)
@@ -109,6 +111,8 @@ private:
     void command(int code, HWND from);
     LRESULT notify(const NMHDR &header, LPARAM lParam);
     std::optional<std::size_t> selectedFolderRow() const;
+    // The folder list's menu, at a point of the screen, or (-1, -1 from the keyboard) at the focused row.
+    void showFolderMenu(LPARAM at);
     const app::ControlDesign *designOf(HWND window) const;
     void refreshPointer() const;
     void close();

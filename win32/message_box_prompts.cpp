@@ -1,5 +1,6 @@
 #include "message_box_prompts.h"
 
+#include "exclusions_dialog.h"
 #include "scoped_count.h"
 #include "text.h"
 
@@ -154,6 +155,14 @@ std::string MessageBoxPrompts::browseForFolder(std::string_view title)
         return {};
     path.resize(std::wcslen(path.c_str()));
     return Narrow(path);
+}
+
+std::optional<std::string> MessageBoxPrompts::editExclusions(std::string_view text, const app::PatternCheck &check)
+{
+    if (m_closing)
+        return std::nullopt;
+    const ScopedCount open(m_open);
+    return EditExclusions(m_owner, text, check);
 }
 
 void MessageBoxPrompts::closeAll()

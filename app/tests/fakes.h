@@ -156,6 +156,22 @@ public:
         folders.pop_front();
         return folder;
     }
+    // The user presses OK with each edit in turn, as the dialog would let them: one the check refuses stays in
+    // the dialog, with what is wrong shown; cancelled when they run out.
+    std::optional<std::string> editExclusions(std::string_view text, const app::PatternCheck &check) override
+    {
+        exclusionTexts.emplace_back(text);
+        while (!exclusionEdits.empty()) {
+            std::string edit = std::move(exclusionEdits.front());
+            exclusionEdits.pop_front();
+            if (std::optional<std::string> problem = check(edit)) {
+                exclusionProblems.push_back(std::move(*problem));
+                continue;
+            }
+            return edit;
+        }
+        return std::nullopt;
+    }
 
     std::string title;
     std::vector<std::string> messages;
@@ -164,6 +180,9 @@ public:
     std::vector<std::string> browseTitles;
     std::deque<bool> answers;
     std::deque<std::string> folders;
+    std::vector<std::string> exclusionTexts; // what the exclusions dialog opened with
+    std::deque<std::string> exclusionEdits;
+    std::vector<std::string> exclusionProblems; // what it showed
     std::function<void(std::string_view)> onMessage;
     std::function<void(std::string_view)> onError;
 };

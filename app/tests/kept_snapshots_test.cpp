@@ -192,6 +192,33 @@ TEST_F(KeptSnapshotsTest, UntickingDeletesTheBaselineEvenWhileAPassRuns)
     EXPECT_TRUE(harness.prompts.errors.empty());
 }
 
+// The baseline does not say which exclusions it was recorded under: other patterns delete it, so that a start
+// before the next pass cannot report what the new patterns take in as added; that pass writes it anew.
+TEST_F(KeptSnapshotsTest, OtherExclusionsDeleteTheBaselineUntilTheNextPass)
+{
+    harness.tree.writeFile("watched/draft.tmp", kTime);
+    harness.store(SettingKey::Exclude, "*.tmp|234SSDEPERATATORZZ|");
+    harness.store(SettingKey::KeepSnapshots, "On");
+    harness.start();
+    EXPECT_TRUE(runByHand().empty());
+    ASSERT_TRUE(baselineExists()) << "a start with patterns is not taken for a change of them";
+
+    harness.prompts.exclusionEdits.push_back("");
+    harness.app().editExclusions();
+    harness.queuedWorker.completeAll();
+    EXPECT_FALSE(baselineExists());
+    restart();
+    EXPECT_TRUE(runByHand().empty()) << "nothing kept: the first pass records the file now taken in silently";
+    EXPECT_TRUE(baselineExists());
+
+    // kept under the new patterns: a start reports what changed meanwhile, as before
+    harness.application.reset();
+    harness.tree.setTime("watched/draft.tmp", kTime + 60);
+    harness.start();
+    EXPECT_EQ(runByHand(), (std::vector<Change> {change(ChangeKind::Modified, "watched/draft.tmp")}));
+    EXPECT_TRUE(harness.prompts.errors.empty());
+}
+
 TEST_F(KeptSnapshotsTest, ABaselineThatCannotBeReadIsToldOnceAndReplaced)
 {
     struct Case {

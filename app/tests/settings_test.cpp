@@ -34,6 +34,7 @@ TEST(Settings, EveryKeyHasItsNameAndDefault)
         {SettingKey::StartStopState, "StartStopState", "Off"},
         {SettingKey::WindowsStartup, "Windows Startup", "Off"},
         {SettingKey::Minimized, "Minimized", "Off"},
+        {SettingKey::Exclude, "Exclude", ""},
     };
     MemorySettingsStore store;
     FakeClock clock;

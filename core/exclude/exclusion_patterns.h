@@ -57,6 +57,12 @@ public:
     // without comments, blank lines and needless escapes, and with folded letters when case is ignored.
     std::vector<std::string> lines() const;
 
+    // The same patterns in the same order, understood the same way (so every entry gets the same verdict).
+    bool operator==(const ExclusionPatterns &other) const
+    {
+        return m_ignoreCase == other.m_ignoreCase && lines() == other.lines();
+    }
+
 private:
     using ByteSet = std::array<std::uint64_t, 4>;
 

@@ -195,7 +195,7 @@ void ChangeJournal::watchBeforeRead(PassTree &tree, const std::string &path, boo
 
 std::vector<std::uint32_t> ChangeJournal::commitPass(const Snapshot &current, std::vector<PassTree> trees,
                                                      const PassStart &pass, std::vector<std::string> listed,
-                                                     std::uint64_t stamp)
+                                                     std::uint64_t stamp, Exclusions exclusions)
 {
     if (!pass.open)
         return {};
@@ -213,6 +213,7 @@ std::vector<std::uint32_t> ChangeJournal::commitPass(const Snapshot &current, st
         if (!committed.keepsWatch(path, eachDirectory))
             m_watches.detach(path);
     m_intake.setDirectories(current.directoryCount());
+    m_intake.setExclusions(std::move(exclusions));
     m_alwaysRead = committed.alwaysRead();
     m_listed = std::move(listed);
     m_stamp = stamp;

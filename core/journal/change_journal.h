@@ -88,10 +88,12 @@ public:
     void startTree(PassTree &tree, const PassStart &pass, bool walk, WatchBudget &budget);
     // Watches a directory of the tree just before it is read (top: the tree's top). Called by the reading threads.
     void watchBeforeRead(PassTree &tree, const std::string &path, bool top, WatchBudget &budget);
-    // The pass recorded current (the store's next state, under the stamp) from the listed folders. Gives the marked
+    // The pass recorded current (the store's next state, under the stamp) from the listed folders, without what the
+    // exclusions leave out: from now on, reports of what they leave out are dropped as they come. Gives the marked
     // files of current whose every change is reported elsewhere (os::kCovered), positions ascending.
     std::vector<std::uint32_t> commitPass(const Snapshot &current, std::vector<PassTree> trees, const PassStart &pass,
-                                          std::vector<std::string> listed, std::uint64_t stamp);
+                                          std::vector<std::string> listed, std::uint64_t stamp,
+                                          Exclusions exclusions = {});
     // A pass that did not commit took the findings with it: every tree walks next.
     void abandonPass();
 

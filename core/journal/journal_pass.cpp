@@ -77,10 +77,11 @@ void JournalPass::walkEverything()
     m_trees.clear();
 }
 
-std::vector<std::uint32_t> JournalPass::commit(const Snapshot &current, std::uint64_t stamp)
+std::vector<std::uint32_t> JournalPass::commit(const Snapshot &current, std::uint64_t stamp,
+                                               const Exclusions &exclusions)
 {
     std::vector<std::uint32_t> covered =
-        m_journal.commitPass(current, std::move(m_trees), m_start, std::move(m_listed), stamp);
+        m_journal.commitPass(current, std::move(m_trees), m_start, std::move(m_listed), stamp, exclusions);
     m_committed = true;
     return covered;
 }

@@ -46,9 +46,10 @@ public:
     // From now on every tree is walked in full; the walk starts again.
     void walkEverything();
 
-    // The pass recorded current (the store's next state, under the stamp) from the listed folders. Gives the marked
-    // files of current whose every change is reported elsewhere (os::kCovered), positions ascending.
-    std::vector<std::uint32_t> commit(const Snapshot &current, std::uint64_t stamp);
+    // The pass recorded current (the store's next state, under the stamp) from the listed folders, without what the
+    // exclusions leave out. Gives the marked files of current whose every change is reported elsewhere
+    // (os::kCovered), positions ascending.
+    std::vector<std::uint32_t> commit(const Snapshot &current, std::uint64_t stamp, const Exclusions &exclusions);
 
 private:
     ChangeJournal &m_journal;

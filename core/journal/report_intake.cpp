@@ -61,9 +61,40 @@ void ReportIntake::take(const JournalEvent &event)
         m_watches.ended(event.watch); // the system dropped it: nothing to give back
 }
 
+// Whether the entry the event names lies in an excluded folder, or is excluded itself whatever it is (a report
+// need not say whether it names a folder). Where one watch covers a whole tree, this keeps a busy excluded folder
+// (node_modules, build output) from filling the findings until every tree walks.
+bool ReportIntake::leftOut(const std::string &path, const JournalEvent &event) const
+{
+    using Kind = JournalEvent::Kind;
+    if (m_exclusions.empty() || event.name.empty())
+        return false;
+    switch (event.kind) {
+    case Kind::Entry:
+    case Kind::EntryWritten:
+    case Kind::DirectoryArrived:
+    case Kind::Opened:
+    case Kind::Closed:
+        break;
+    default:
+        return false;
+    }
+    std::string entry = path;
+    entry.append(directoryOf(event.name));
+    if (m_exclusions.excludes(entry))
+        return true;
+    entry.append(nameOf(event.name));
+    if (!m_exclusions.excludes(entry))
+        return false;
+    entry.push_back(kSeparator);
+    return m_exclusions.excludes(entry);
+}
+
 void ReportIntake::takeFor(const std::string &path, const JournalEvent &event)
 {
     using Kind = JournalEvent::Kind;
+    if (leftOut(path, event))
+        return;
     const std::size_t bound = this->bound();
     bool kept = true;
     switch (event.kind) {

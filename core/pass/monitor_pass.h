@@ -2,10 +2,12 @@
 
 #include "core/baseline/baseline.h"
 #include "core/compare/change.h"
+#include "core/exclude/exclusions.h"
 #include "core/snapshot/snapshot.h"
 #include "core/walk/snapshot_walk.h"
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,7 +36,9 @@ class SnapshotStore
 public:
     SnapshotStore() = default;
     // What an earlier run recorded (a baseline loaded at start): the next pass compares with it. The journal knows
-    // nothing of it, so that pass reads everything.
+    // nothing of it, so that pass reads everything. Which exclusions it was recorded under is not kept with it:
+    // the next pass compares only what the exclusions in use leave in, so an entry they leave out now never looks
+    // removed.
     explicit SnapshotStore(Snapshot recorded)
         : m_snapshot(std::move(recorded))
     {
@@ -46,6 +50,7 @@ private:
     friend struct PassRunner;
     Snapshot m_snapshot;
     std::uint64_t m_stamp = 0; // which pass left it, unique in the process; 0 for none
+    Exclusions m_exclusions; // what it was recorded without
 };
 
 struct PassOptions {
@@ -57,6 +62,8 @@ struct PassOptions {
     // The snapshot kept between runs: the pass takes what it changed from its own comparison, while both snapshots
     // are at hand (PassResult::baselineChanges). Its record of the store must be what the store holds.
     const Baseline *baseline = nullptr;
+    // What to leave out of every listed tree; nothing: nothing is.
+    std::shared_ptr<const ExclusionPatterns> exclusions = nullptr;
 };
 
 // One inspection of the listed folders (as the user listed them, with or without a trailing separator, in list
@@ -68,6 +75,12 @@ struct PassOptions {
 // read keeps what the previous pass recorded below it, so its files do not look removed. Afterwards the store
 // holds only what the listed folders need. A pass that is cancelled, or that throws, leaves the store as it was.
 // Guided by a change journal where options give one, it reports exactly what the walk would.
+//
+// What the exclusion patterns leave out is neither read, watched, recorded nor reported; a listed folder they
+// leave out of a listed folder above it is not inspected. When they leave out other entries than at the pass that
+// left the store (other patterns, or the tops they are anchored to moved), the pass walks, so that nothing taken
+// over was recorded under the old ones, and reports only what changed among the entries both leave in: entries
+// left out now leave the store silently, and entries left in now that were left out are recorded silently.
 PassResult RunMonitorPass(const std::vector<std::string> &folders, SnapshotStore &store,
                           const std::atomic<bool> *cancel = nullptr, const PassOptions &options = {});
 

@@ -1,6 +1,8 @@
 #include "core/walk/directory_recorder.h"
 
+#include "core/exclude/exclusions.h"
 #include "core/text/paths.h"
+#include "core/walk/excluded_entries.h"
 #include "core/walk/listed_tops.h"
 #include "core/walk/marked_entries.h"
 
@@ -9,12 +11,17 @@
 namespace tarnwick {
 
 DirectoryRecorder::DirectoryRecorder(const Snapshot &previous, std::vector<PassFailure> &failures, WalkGuide *guide,
-                                     ListedTops &tops)
+                                     ListedTops &tops, const WalkExclusions &exclusions)
     : m_previous(previous)
     , m_failures(failures)
     , m_guide(guide)
     , m_tops(tops)
+    , m_exclusions(exclusions)
 {
+    if (exclusions.now != nullptr && !exclusions.now->empty()) {
+        m_patterns = &exclusions.now->patterns();
+        m_filterPrevious = exclusions.before != nullptr;
+    }
 }
 
 void DirectoryRecorder::addTop(const std::string &path, std::uint32_t tree)
@@ -22,15 +29,19 @@ void DirectoryRecorder::addTop(const std::string &path, std::uint32_t tree)
     m_current.addTop(path);
     Pending pending {m_previous.find(path), Step::Read, false, true};
     pending.tree = tree;
+    if (m_patterns != nullptr)
+        pending.topLength = static_cast<std::uint32_t>(m_exclusions.now->topOf(path).size());
     pending.arrived = m_guide != nullptr && m_guide->arrived(path);
     m_pending.push_back(pending);
     m_added.push_back(path);
 }
 
-void DirectoryRecorder::record(std::uint32_t d, const std::string &path, const os::DirectoryContents &contents)
+void DirectoryRecorder::record(std::uint32_t d, const std::string &path, os::DirectoryContents &contents)
 {
     switch (contents.status) {
     case os::ReadStatus::Ok:
+        if (m_patterns != nullptr)
+            LeaveOutExcluded(contents, relative(d, path), *m_patterns);
         recordListing(d, path, contents);
         return;
     case os::ReadStatus::Vanished:
@@ -80,17 +91,14 @@ void DirectoryRecorder::carryOver(std::uint32_t d, const std::string &path, bool
         m_current.endDirectory(DirectoryState::Unknown, appearedNew ? Snapshot::kAppearedNew : 0);
         return;
     }
-    m_current.copyFiles(m_previous, m_previous.firstFile(before), m_previous.fileEnd(before));
-    m_current.marks().copyLatentLinks(m_previous.marks(), before, d);
+    copyPreviousFiles(d, path);
     addPreviousSubdirectories(d, path, false);
     m_current.endDirectory(DirectoryState::Recorded, Snapshot::kCarried);
 }
 
 void DirectoryRecorder::takeOver(std::uint32_t d, const std::string &path)
 {
-    const std::uint32_t before = m_pending[d].previous;
-    m_current.copyFiles(m_previous, m_previous.firstFile(before), m_previous.fileEnd(before));
-    m_current.marks().copyLatentLinks(m_previous.marks(), before, d);
+    copyPreviousFiles(d, path);
     addPreviousSubdirectories(d, path, true);
     m_current.endDirectory(DirectoryState::Recorded, Snapshot::kUnchanged);
 }
@@ -107,8 +115,12 @@ bool DirectoryRecorder::reexamine(std::uint32_t d, const std::string &path)
             while (file < end && m_previous.fileName(file) != name)
                 ++file;
             if (file == end) {
-                // a subdirectory reports about itself; a file whose name begins with "~" is never recorded
-                if (name.front() == '~' || hasChild(before, name))
+                // a subdirectory reports about itself; a file whose name begins with "~" is never recorded, nor is
+                // an excluded entry
+                if (name.front() == '~' || hasChild(before, name) ||
+                    (m_patterns != nullptr &&
+                     (m_patterns->excluded(relative(d, path), name, false) ||
+                      m_patterns->excluded(relative(d, path), name, true))))
                     continue;
                 return false;
             }
@@ -213,9 +225,29 @@ bool DirectoryRecorder::hasChild(std::uint32_t before, std::string_view name) co
 void DirectoryRecorder::addPreviousSubdirectories(std::uint32_t d, const std::string &path, bool takenOver)
 {
     const std::uint32_t before = m_pending[d].previous;
-    for (std::uint32_t child = m_previous.firstChild(before); child < m_previous.childEnd(before); ++child)
-        if (m_previous.state(child) != DirectoryState::Gone)
-            addSubdirectory(d, path, m_previous.name(child), child, takenOver);
+    for (std::uint32_t child = m_previous.firstChild(before); child < m_previous.childEnd(before); ++child) {
+        if (m_previous.state(child) == DirectoryState::Gone)
+            continue;
+        if (m_filterPrevious && m_patterns->excluded(relative(d, path), m_previous.name(child), true))
+            continue;
+        addSubdirectory(d, path, m_previous.name(child), child, takenOver);
+    }
+}
+
+void DirectoryRecorder::copyPreviousFiles(std::uint32_t d, const std::string &path)
+{
+    const std::uint32_t before = m_pending[d].previous;
+    if (m_filterPrevious) {
+        CopyIncludedFiles(m_current, m_previous, before, relative(d, path), *m_patterns);
+        return;
+    }
+    m_current.copyFiles(m_previous, m_previous.firstFile(before), m_previous.fileEnd(before));
+    m_current.marks().copyLatentLinks(m_previous.marks(), before, d);
+}
+
+bool DirectoryRecorder::excludedBefore(const std::string &path) const
+{
+    return m_exclusions.before != nullptr && m_exclusions.before->excludes(path);
 }
 
 void DirectoryRecorder::addSubdirectory(std::uint32_t parent, const std::string &parentPath, std::string_view name,
@@ -229,6 +261,7 @@ void DirectoryRecorder::addSubdirectory(std::uint32_t parent, const std::string 
     const Pending parentPending = m_pending[parent];
     Pending pending {previous, Step::CarryOver, parentPending.isNew, listed};
     pending.tree = parentPending.tree;
+    pending.topLength = parentPending.topLength;
     if (m_guide != nullptr)
         pending.arrived = parentPending.arrived || m_guide->arrived(path);
     if (takenOver) {
@@ -241,7 +274,8 @@ void DirectoryRecorder::addSubdirectory(std::uint32_t parent, const std::string 
         const std::uint32_t previousParent = parentPending.previous;
         const bool known = pending.previous != Snapshot::kNone && previousParent != Snapshot::kNone &&
             m_previous.parent(pending.previous) == previousParent;
-        if (!known && previousParent != Snapshot::kNone && m_previous.state(previousParent) == DirectoryState::Recorded)
+        if (!known && previousParent != Snapshot::kNone &&
+            m_previous.state(previousParent) == DirectoryState::Recorded && !excludedBefore(path))
             pending.isNew = true;
     }
     m_pending.push_back(pending);

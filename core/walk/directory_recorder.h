@@ -17,6 +17,7 @@
 
 namespace tarnwick {
 
+class ExclusionPatterns;
 class ListedTops;
 
 // What the walk knows of a directory it added to the snapshot being built, until the directory is filled.
@@ -26,6 +27,7 @@ struct Pending {
     bool isNew; // new to a recorded parent at this pass, or below such a directory
     bool listed;
     std::uint32_t tree = 0; // the guide's number of its tree
+    std::uint32_t topLength = 0; // of the path of the top its tree's patterns are anchored to
     bool arrived = false; // the guide says it arrived, or a directory above it did
     const std::vector<std::string> *names = nullptr; // the entries the guide named, for ReadNamed and Reexamine
 };
@@ -33,13 +35,15 @@ struct Pending {
 class DirectoryRecorder
 {
 public:
-    DirectoryRecorder(const Snapshot &previous, std::vector<PassFailure> &failures, WalkGuide *guide, ListedTops &tops);
+    DirectoryRecorder(const Snapshot &previous, std::vector<PassFailure> &failures, WalkGuide *guide, ListedTops &tops,
+                      const WalkExclusions &exclusions);
 
     // A top of a walk, to be filled in its level.
     void addTop(const std::string &path, std::uint32_t tree);
 
-    // Each fills the next directory (its path given) and adds its subdirectories to the next level.
-    void record(std::uint32_t d, const std::string &path, const os::DirectoryContents &contents);
+    // Each fills the next directory (its path given) and adds its subdirectories to the next level. A listing loses
+    // what the patterns exclude.
+    void record(std::uint32_t d, const std::string &path, os::DirectoryContents &contents);
     // Nothing could be read: what the previous pass recorded of the directory is kept (exists: it is there).
     void carryOver(std::uint32_t d, const std::string &path, bool exists);
     void takeOver(std::uint32_t d, const std::string &path);
@@ -49,6 +53,13 @@ public:
 
     Snapshot &current() { return m_current; }
     Pending &pending(std::uint32_t d) { return m_pending[d]; }
+    // The patterns of the walk; nothing when they exclude nothing.
+    const ExclusionPatterns *patterns() const { return m_patterns; }
+    // The directory's path relative to the top its tree's patterns are anchored to.
+    std::string_view relative(std::uint32_t d, const std::string &path) const
+    {
+        return std::string_view(path).substr(m_pending[d].topLength);
+    }
     // The paths of the directories added since the last call, in the order they were added.
     std::vector<std::string> takeAddedPaths() { return std::exchange(m_added, {}); }
 
@@ -60,6 +71,10 @@ private:
                          std::uint32_t previous, bool takenOver = false);
     // The subdirectories of d's previous record (but those that were gone), as d's children.
     void addPreviousSubdirectories(std::uint32_t d, const std::string &path, bool takenOver);
+    // The files of d's previous record, as d's files: those that are not excluded now.
+    void copyPreviousFiles(std::uint32_t d, const std::string &path);
+    // A directory new to the walk that the previous record's exclusions left out: never recorded, so not new.
+    bool excludedBefore(const std::string &path) const;
     bool hasChild(std::uint32_t before, std::string_view name) const;
     // Examines a file of the previous record again, for the directory being filled; false when it is no file now.
     bool examineAgain(const std::string &path, std::uint32_t before, std::uint32_t file);
@@ -73,6 +88,10 @@ private:
     std::vector<PassFailure> &m_failures;
     WalkGuide *m_guide;
     ListedTops &m_tops;
+    WalkExclusions m_exclusions;
+    const ExclusionPatterns *m_patterns = nullptr;
+    // The previous record was made under other exclusions: what it holds may be excluded now.
+    bool m_filterPrevious = false;
     Snapshot m_current;
     std::vector<Pending> m_pending; // per directory of m_current
     std::vector<std::string> m_added;

@@ -1,5 +1,6 @@
 #include "core/walk/enumeration.h"
 
+#include "core/exclude/exclusions.h"
 #include "core/os/file_status.h"
 #include "core/text/paths.h"
 #include "core/walk/directory_reader.h"
@@ -40,8 +41,26 @@ bool WalkTree(const std::vector<std::string> &folders, bool recurse, const os::R
     return cancel == nullptr || !cancel->load();
 }
 
+namespace {
+
+// Takes the subfolders the exclusions leave out of a folder's listing; all of them when the folder is left out.
+void LeaveOutExcludedFolders(const Exclusions &exclusions, const std::string &folder, std::vector<std::string> &names)
+{
+    const std::string_view top = exclusions.topOf(folder);
+    if (top.empty())
+        return;
+    if (exclusions.excludes(folder)) {
+        names.clear();
+        return;
+    }
+    const std::string_view relative = std::string_view(folder).substr(top.size());
+    std::erase_if(names, [&](const std::string &name) { return exclusions.patterns().excluded(relative, name, true); });
+}
+
+} // namespace
+
 std::vector<EnumerationFailure> GetSubDirectories2016(std::vector<std::string> &folders, bool recurse,
-                                                      const std::atomic<bool> *cancel)
+                                                      const std::atomic<bool> *cancel, const Exclusions *exclusions)
 {
     std::vector<EnumerationFailure> failures;
     std::vector<std::string> roots;
@@ -78,6 +97,8 @@ std::vector<EnumerationFailure> GetSubDirectories2016(std::vector<std::string> &
         // a row is a path that can be shown as it is; the files below are monitored through the listed parent
         std::erase_if(contents.subfolders,
                       [&](const std::string &name) { return HasUnsafeChars(name) || os::PathTooLong(folder, name); });
+        if (exclusions != nullptr && !exclusions->empty())
+            LeaveOutExcludedFolders(*exclusions, folder, contents.subfolders);
         if (!recurse) {
             for (const std::string &name : contents.subfolders)
                 found.push_back(folder + name + kSeparator);

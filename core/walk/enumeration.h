@@ -11,6 +11,8 @@
 
 namespace tarnwick {
 
+class Exclusions;
+
 // Called for every folder of a walk, on the calling thread, in breadth-first order. The visitor may take names
 // out of contents.subfolders: those are not walked.
 using FolderVisitor = std::function<void(const std::string &folder, os::DirectoryContents &contents)>;
@@ -31,8 +33,10 @@ struct EnumerationFailure {
 // recurse is false), each the parent's path, the name and a separator. A subfolder whose name cannot be shown
 // as it is (HasUnsafeChars) or whose path is over the platform's limit is left out with everything below it.
 // An entry that does not exist stays but adds nothing; an entry that vanished or cannot be listed is taken
-// out. Other failures leave the entry in place and come back to the caller.
+// out. Other failures leave the entry in place and come back to the caller. A subfolder the exclusions leave out
+// (anchored to the outermost folder of theirs that holds it) is neither listed nor read, nor is anything below it.
 std::vector<EnumerationFailure> GetSubDirectories2016(std::vector<std::string> &folders, bool recurse,
-                                                      const std::atomic<bool> *cancel = nullptr);
+                                                      const std::atomic<bool> *cancel = nullptr,
+                                                      const Exclusions *exclusions = nullptr);
 
 } // namespace tarnwick

@@ -4,11 +4,13 @@
 
 #include "core/walk/directory_reader.h"
 #include "core/walk/directory_recorder.h"
+#include "core/walk/excluded_entries.h"
 #include "core/walk/listed_tops.h"
 #include "core/walk/marked_entries.h"
 #include "core/walk/read_hint.h"
 
 #include <deque>
+#include <optional>
 
 namespace tarnwick {
 
@@ -18,12 +20,12 @@ class Walk
 {
 public:
     Walk(const std::vector<std::string> &folders, const Snapshot &previous, std::vector<PassFailure> &failures,
-         const std::atomic<bool> *cancel, WalkGuide *guide)
+         const std::atomic<bool> *cancel, WalkGuide *guide, const WalkExclusions &exclusions)
         : m_previous(previous)
         , m_cancel(cancel)
         , m_guide(guide)
         , m_tops(folders)
-        , m_recorder(previous, failures, guide, m_tops)
+        , m_recorder(previous, failures, guide, m_tops, exclusions)
     {
         if (!folders.empty())
             m_recorder.current().reserveLike(previous);
@@ -86,8 +88,7 @@ private:
                 continue;
             case Step::Reexamine:
                 if (!m_recorder.reexamine(d, path)) // something else than written files: the directory is read whole
-                    m_recorder.record(
-                        d, path, os::ReadDirectory(path, os::ReadOptions {true, true}, m_recorder.current().isTop(d)));
+                    readWhole(d, path);
                 continue;
             case Step::Read:
             case Step::ReadNamed:
@@ -101,12 +102,23 @@ private:
         return true;
     }
 
+    void readWhole(std::uint32_t d, const std::string &path)
+    {
+        std::optional<UnexaminedWhenExcluded> unexamined;
+        if (const ExclusionPatterns *patterns = m_recorder.patterns())
+            unexamined.emplace(*patterns, m_recorder.relative(d, path), nullptr);
+        os::DirectoryContents contents = os::ReadDirectory(
+            path, os::ReadOptions {true, true}, m_recorder.current().isTop(d), unexamined ? &*unexamined : nullptr);
+        m_recorder.record(d, path, contents);
+    }
+
     // Plans each directory of the level and asks for those that are listed, in level order.
     std::vector<ReadRequest> readRequests(std::uint32_t levelBegin, std::uint32_t levelEnd,
                                           const std::vector<std::string> &paths)
     {
         std::vector<ReadRequest> requests;
         m_hints.clear();
+        m_unexamined.clear();
         for (std::uint32_t d = levelBegin; d < levelEnd; ++d) {
             Pending &pending = m_recorder.pending(d);
             const std::string &path = paths[d - levelBegin];
@@ -116,14 +128,16 @@ private:
                 pending.step = plan(d, path);
             if (pending.step == Step::TakeOver || pending.step == Step::Reexamine)
                 continue;
-            ReadHint *hint = nullptr;
+            os::KnownTimes *known = nullptr;
             if (pending.step == Step::ReadNamed)
-                hint = &m_hints.emplace_back(m_previous, pending.previous, *pending.names);
+                known = &m_hints.emplace_back(m_previous, pending.previous, *pending.names);
+            if (const ExclusionPatterns *patterns = m_recorder.patterns())
+                known = &m_unexamined.emplace_back(*patterns, m_recorder.relative(d, path), known);
             // Watched just before it is read, so that what changes after the read is reported; the reading threads
             // add the watches, each before its read: adding one costs the kernel about as much as reading a folder,
             // and so they overlap. A directory read for its named entries has been watched since its last read.
             const bool watch = m_guide != nullptr && pending.step == Step::Read;
-            requests.push_back({path, m_recorder.current().isTop(d), hint, watch, pending.tree});
+            requests.push_back({path, m_recorder.current().isTop(d), known, watch, pending.tree});
         }
         return requests;
     }
@@ -169,15 +183,16 @@ private:
     ListedTops m_tops;
     DirectoryRecorder m_recorder;
     std::deque<ReadHint> m_hints; // of the level being walked; a deque keeps their places
+    std::deque<UnexaminedWhenExcluded> m_unexamined; // likewise
 };
 
 } // namespace
 
 std::optional<Snapshot> RecordSnapshot(const std::vector<std::string> &folders, const Snapshot &previous,
                                        std::vector<PassFailure> &failures, const std::atomic<bool> *cancel,
-                                       WalkGuide *guide)
+                                       WalkGuide *guide, const WalkExclusions &exclusions)
 {
-    Walk walk(folders, previous, failures, cancel, guide);
+    Walk walk(folders, previous, failures, cancel, guide, exclusions);
     if (!walk.run())
         return std::nullopt;
     return walk.take();

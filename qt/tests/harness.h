@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qt/exclusions_dialog.h"
 #include "qt/ini_settings_store.h"
 #include "qt/main_window.h"
 #include "qt/qt_adapters.h"
@@ -18,7 +19,8 @@
 
 namespace tarnwick::testing {
 
-// Answers the prompts from scripts and records what they showed.
+// Answers the prompts from scripts and records what they showed; the exclusions dialog is the real one, over the
+// window, for the test to work in while it is open.
 class ScriptedPrompts final : public app::Prompts
 {
 public:
@@ -35,6 +37,10 @@ public:
         titles.append(QString::fromStdString(std::string(text)));
         return folders.isEmpty() ? std::string() : folders.takeFirst().toStdString();
     }
+    std::optional<std::string> editExclusions(std::string_view text, const app::PatternCheck &check) override
+    {
+        return EditExclusions(window, text, check);
+    }
 
     QString title;
     QStringList messages;
@@ -42,6 +48,7 @@ public:
     QStringList errors;
     QStringList titles;
     QStringList folders;
+    QWidget *window = nullptr;
 };
 
 class RecordingLauncher final : public app::Launcher
@@ -132,6 +139,7 @@ public:
             stateFolder().toStdString(),
         });
         window->connectTo(*application);
+        prompts.window = window.get();
         tray->setNotify([this](int message) { application->TrayNotify(message); });
         application->Form_Load();
         return *application;

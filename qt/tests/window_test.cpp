@@ -2,18 +2,22 @@
 
 #include "harness.h"
 
+#include "qt/exclusions_dialog.h"
 #include "qt/layout.h"
 
 #include "qtest_main.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -49,7 +53,30 @@ private Q_SLOTS:
     void tabGoesThroughEveryControlInDesignOrder();
     void theArrowKeysMoveWithinTheOptionGroupAndSelectAndSaveEachButton();
     void folderRowsFollowTheCommands();
+    void theExclusionsDialogFromTheFolderListsMenu();
 };
+
+// Runs what the user does in the exclusions dialog once it is open (it runs modally); a dialog left open then is
+// cancelled, so that a failure cannot hang the test. Gives whether it opened.
+static std::shared_ptr<bool> WhenExclusionsDialogOpens(std::function<void(ExclusionsDialog &)> work)
+{
+    auto opened = std::make_shared<bool>(false);
+    auto *poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, opened, work = std::move(work)] {
+        auto *dialog = qobject_cast<ExclusionsDialog *>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        *opened = true;
+        work(*dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    poll->start();
+    return opened;
+}
 
 void WindowTest::controlsFollowTheDesign_data()
 {
@@ -561,6 +588,75 @@ void WindowTest::folderRowsFollowTheCommands()
     QTest::mouseClick(harness.find<QPushButton>(u"PushButton7"_s), Qt::LeftButton);
     QCOMPARE(folders->topLevelItemCount(), 0);
     QCOMPARE(harness.stored("Folders"), QString());
+}
+
+// The folder list's menu opens the dialog from the keyboard; a line that cannot be understood is named and
+// nothing is saved; the mended list, with the common patterns added, is saved and read back at the next start.
+void WindowTest::theExclusionsDialogFromTheFolderListsMenu()
+{
+    testing::Harness harness;
+    harness.start();
+    harness.application->showWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(harness.window.get()));
+    auto *folders = harness.find<QTreeWidget>(u"ListView1"_s);
+    folders->setFocus();
+    auto *menu = harness.find<QMenu>(u"FolderMenu"_s);
+    QTest::keyClick(folders, Qt::Key_F10, Qt::ShiftModifier);
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(menu->actions().value(0)->text(), u"&Exclusions..."_s);
+
+    QString named;
+    bool savedWhileOpen = true;
+    const auto opened = WhenExclusionsDialogOpens([&](ExclusionsDialog &dialog) {
+        QCOMPARE(dialog.windowTitle(), u"Exclusions"_s);
+        // not qWaitForWindowActive: a dialog counts as active while its owner still is
+        QTRY_VERIFY(dialog.isActiveWindow());
+        auto *patterns = dialog.findChild<QPlainTextEdit *>(u"Patterns"_s);
+        auto *problems = dialog.findChild<QLabel *>(u"Problems"_s);
+        QPushButton *ok = dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+        QVERIFY(patterns->hasFocus());
+        QVERIFY(patterns->toPlainText().isEmpty());
+        QTest::keyClicks(patterns, u"*.log"_s);
+        QTest::keyClick(patterns, Qt::Key_Return);
+        QTest::keyClicks(patterns, u"[oops"_s);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(problems->isVisible());
+        named = problems->text();
+        savedWhileOpen = harness.stored("Exclude") != u"<absent>"_s;
+
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(patterns, Qt::Key_Backspace);
+        QTest::keyClicks(patterns, u"build/"_s);
+        // Tab leaves the text for "Insert Common Patterns", Space presses it
+        QTest::keyClick(patterns, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), dialog.findChild<QPushButton *>(u"CommonPatterns"_s));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    QTest::keyClick(menu, Qt::Key_Return);
+    QVERIFY(*opened);
+    QCOMPARE(named,
+             u"These lines cannot be understood; nothing is saved until they are mended:\n"
+             u"Line 2: a [ is never closed by a ]"_s);
+    QVERIFY2(!savedWhileOpen, "nothing is saved while a line cannot be understood");
+    const QString separator = u"|234SSDEPERATATORZZ|"_s;
+    const QStringList saved = {u"*.log"_s, u"build/"_s, u".git/"_s,     u"~$*"_s,         u".~lock.*#"_s, u"*.tmp"_s,
+                               u"*.swp"_s, u"*~"_s,     u"Thumbs.db"_s, u"desktop.ini"_s, u".DS_Store"_s};
+    QCOMPARE(harness.stored("Exclude"), saved.join(separator) + separator);
+
+    testing::Harness next;
+    QVERIFY(QFile::copy(harness.settingsPath(), next.settingsPath()));
+    next.start();
+    QString shown;
+    const auto reopened = WhenExclusionsDialogOpens([&](ExclusionsDialog &dialog) {
+        shown = dialog.findChild<QPlainTextEdit *>(u"Patterns"_s)->toPlainText();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    next.application->editExclusions();
+    QVERIFY(*reopened);
+    QCOMPARE(shown, saved.join(u'\n'));
+    QCOMPARE(next.stored("Exclude"), saved.join(separator) + separator);
 }
 
 } // namespace tarnwick

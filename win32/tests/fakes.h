@@ -23,6 +23,10 @@ public:
     }
     void errorReport(std::string_view text) override { messages.emplace_back(text); }
     std::string browseForFolder(std::string_view) override { return {}; }
+    std::optional<std::string> editExclusions(std::string_view, const app::PatternCheck &) override
+    {
+        return std::nullopt;
+    }
 
     std::vector<std::string> messages;
 };

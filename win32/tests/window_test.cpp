@@ -4,6 +4,7 @@
 #include "fakes.h"
 
 #include "win32/dpi.h"
+#include "win32/exclusions_dialog.h"
 #include "win32/main_window.h"
 #include "win32/message_box_prompts.h"
 #include "win32/text.h"
@@ -15,6 +16,8 @@
 
 #include <commctrl.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -100,11 +103,13 @@ std::pair<HWND, std::wstring> folderTooltipOf(HWND window, HWND tool)
     return {search.tooltip, search.tip};
 }
 
-// A real Application over the real window, with stand-ins for everything else.
+// A real Application over the real window, with stand-ins for everything else; stored: the settings it starts with.
 struct Program {
-    explicit Program(app::Prompts &promptsToUse, MessageBoxPrompts *closes = nullptr)
+    explicit Program(app::Prompts &promptsToUse, MessageBoxPrompts *closes = nullptr,
+                     const std::map<std::string, std::string> &stored = {})
         : prompts(promptsToUse)
     {
+        settings.values = stored;
         application.Form_Load();
         window.connectTo(application, closes);
         pump();
@@ -678,6 +683,123 @@ TEST(WindowClosing, AskedToCloseWhileAMessageBoxIsOpenItClosesTheBoxThenItself)
     pump();
     EXPECT_EQ(program.window.handle(), nullptr);
     EXPECT_TRUE(program.application.closed());
+}
+
+// Work for the thread's timer: modal loops (a menu's, a dialog's) dispatch it, so a test can act in a menu or a
+// dialog while the call that opened it waits. Each step runs at every tick until it says it is done.
+std::vector<std::function<bool()>> modalSteps;
+
+void CALLBACK RunModalStep(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    if (!modalSteps.empty() && modalSteps.front()())
+        modalSteps.erase(modalSteps.begin());
+    if (modalSteps.empty())
+        ::KillTimer(nullptr, timer);
+}
+
+// The thread's window of a class, and of a title when one is given.
+HWND threadWindow(const wchar_t *className, const wchar_t *title = nullptr)
+{
+    struct Search {
+        const wchar_t *className;
+        const wchar_t *title;
+        HWND found = nullptr;
+    } search {className, title};
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND candidate, LPARAM data) {
+            auto &search = *reinterpret_cast<Search *>(data);
+            wchar_t name[64] = {};
+            ::GetClassNameW(candidate, name, 64);
+            if (std::wstring_view(name) != search.className || !::IsWindowVisible(candidate) ||
+                (search.title != nullptr && textOf(candidate) != search.title))
+                return TRUE;
+            search.found = candidate;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The folder list's menu opens the dialog from the keyboard; a line that cannot be understood is named and nothing
+// is saved; the mended list, with the common patterns added, is saved and read back at the next start.
+TEST(ExclusionsDialog, OpensFromTheFolderListNamesWhatCannotBeUnderstoodAndIsReadBackAtTheNextStart)
+{
+    MessageBoxPrompts prompts(nullptr);
+    std::map<std::string, std::string> stored;
+    {
+        Program program(prompts, &prompts);
+        const HWND list = program.window.control(Control::ListView1);
+        std::wstring menuItem;
+        std::wstring named;
+        bool savedWhileOpen = true;
+        modalSteps = {
+            [&] {
+                const HWND menu = threadWindow(L"#32768");
+                if (menu == nullptr)
+                    return false;
+                wchar_t item[64] = {};
+                ::GetMenuStringW(reinterpret_cast<HMENU>(::SendMessageW(menu, MN_GETHMENU, 0, 0)), 0, item, 64,
+                                 MF_BYPOSITION);
+                menuItem = item;
+                // its mnemonic, as the user would type it
+                ::PostMessageW(program.window.handle(), WM_CHAR, L'e', 0);
+                return true;
+            },
+            [&] {
+                const HWND dialog = threadWindow(L"#32770", L"Exclusions");
+                if (dialog == nullptr)
+                    return false;
+                EXPECT_EQ(::GetFocus(), ::GetDlgItem(dialog, kPatternsId));
+                ::SetDlgItemTextW(dialog, kPatternsId, L"*.log\r\n[oops");
+                ::SendMessageW(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+                EXPECT_TRUE(::IsWindowVisible(dialog)) << "what cannot be understood keeps the dialog open";
+                named = textOf(::GetDlgItem(dialog, kProblemsId));
+                savedWhileOpen = program.settings.values.contains("Exclude");
+                ::SetDlgItemTextW(dialog, kPatternsId, L"*.log\r\nbuild/");
+                ::SendMessageW(::GetDlgItem(dialog, kCommonPatternsId), BM_CLICK, 0, 0);
+                ::SendMessageW(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+                return true;
+            },
+        };
+        ::SetTimer(nullptr, 0, 20, &RunModalStep);
+        ::SetFocus(list);
+        // what the menu key and Shift+F10 send
+        ::SendMessageW(program.window.handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(-1, -1));
+        EXPECT_TRUE(modalSteps.empty()) << "the menu or the dialog did not open";
+        modalSteps.clear();
+        EXPECT_EQ(menuItem, L"&Exclusions...");
+        EXPECT_EQ(named,
+                  L"These lines cannot be understood; nothing is saved until they are mended:\r\n"
+                  L"Line 2: a [ is never closed by a ]");
+        EXPECT_FALSE(savedWhileOpen) << "nothing is saved while a line cannot be understood";
+        stored = program.settings.values;
+    }
+    const std::string separator(app::kStoredFolderSeparator);
+    std::string saved;
+    std::wstring lines;
+    for (const char *line : {"*.log", "build/", ".git/", "~$*", ".~lock.*#", "*.tmp", "*.swp", "*~", "Thumbs.db",
+                             "desktop.ini", ".DS_Store"}) {
+        saved += line + separator;
+        lines += (lines.empty() ? L"" : L"\r\n") + Wide(line);
+    }
+    EXPECT_EQ(stored["Exclude"], saved);
+
+    Program next(prompts, &prompts, stored);
+    std::wstring shown;
+    modalSteps = {[&] {
+        const HWND dialog = threadWindow(L"#32770", L"Exclusions");
+        if (dialog == nullptr)
+            return false;
+        shown = textOf(::GetDlgItem(dialog, kPatternsId));
+        ::SendMessageW(::GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+        return true;
+    }};
+    ::SetTimer(nullptr, 0, 20, &RunModalStep);
+    next.application.editExclusions();
+    modalSteps.clear();
+    EXPECT_EQ(shown, lines);
+    EXPECT_EQ(next.settings.values["Exclude"], saved);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/pass/monitor_pass.h"
 #include "core/tests/support/guided_passes.h"
 #include "core/tests/support/memory_journal_source.h"
+#include "core/tests/support/patterns.h"
 #include "core/tests/support/print_change.h"
 #include "core/tests/support/reporting_tree.h"
 #include "core/tests/support/temp_tree.h"
@@ -211,6 +212,53 @@ TEST_P(GuidedPasses, ReportWhatWalksReport)
         }
     }
     EXPECT_GT(takenOver, 300U) << "the journal guided no pass: nothing was compared";
+}
+
+// The same with exclusion patterns that change now and then: a guided pass leaves out what a walk leaves out, and
+// after a change of them it trusts nothing the journal took over under the old ones.
+TEST_P(GuidedPasses, ReportWhatWalksReportWithExclusionsThatChange)
+{
+    const bool eachDirectory = GetParam();
+    static const char *const pool[] = {"a/", "f1*", "/later/", "deep/**/g", "!f2.txt", "*.txt", "b", "later/a/"};
+    std::size_t takenOver = 0;
+    for (std::uint32_t seed = 300; seed < 340; ++seed) {
+        TempTree work;
+        auto owned = std::make_unique<MemoryJournalSource>(eachDirectory);
+        MemoryJournalSource &source = *owned;
+        ChangeJournal journal(std::move(owned));
+        ReportingTree tree(work, source);
+        RandomChanges random(tree, work, seed);
+        std::mt19937 choose(seed);
+        const std::vector<std::string> folders = random.folderList(work);
+        SnapshotStore guided;
+        SnapshotStore walked;
+        std::vector<std::string> lines;
+        std::string done;
+        for (int step = 0; step < 10; ++step) {
+            for (int i = step == 0 ? 0 : 1 + static_cast<int>(seed % 3); i > 0; --i)
+                done += "  " + random.change() + "\n";
+            if (choose() % 3 == 0) {
+                lines.clear();
+                for (int n = static_cast<int>(choose() % 4); n > 0; --n)
+                    lines.emplace_back(pool[choose() % std::size(pool)]);
+                done += "  patterns:";
+                for (const std::string &line : lines)
+                    done += " " + line;
+                done += "\n";
+            }
+            const std::shared_ptr<const ExclusionPatterns> patterns = testing::Patterns(lines);
+            const std::vector<Change> actual =
+                RunMonitorPass(folders, guided, nullptr, {&journal, false, nullptr, patterns}).changes;
+            const std::vector<Change> expected =
+                RunMonitorPass(folders, walked, nullptr, {nullptr, false, nullptr, patterns}).changes;
+            takenOver += TakenOver(guided);
+            ASSERT_EQ(actual, expected) << "seed " << seed << ", pass " << step << "\nchanges made:\n"
+                                        << done << "walk:\n"
+                                        << Describe(expected) << "guided:\n"
+                                        << Describe(actual);
+        }
+    }
+    EXPECT_GT(takenOver, 100U) << "the journal guided no pass: nothing was compared";
 }
 
 INSTANTIATE_TEST_SUITE_P(, GuidedPasses, ::testing::Values(true, false),

@@ -8,6 +8,7 @@
 #include "core/tests/baseline/snapshot_difference.h"
 #include "core/tests/support/guided_passes.h"
 #include "core/tests/support/memory_journal_source.h"
+#include "core/tests/support/patterns.h"
 #include "core/tests/support/print_change.h"
 #include "core/tests/support/reporting_tree.h"
 #include "core/tests/support/temp_tree.h"
@@ -204,6 +205,47 @@ TEST(KeptPasses, NothingIsHandedOverWithoutABaselineOrWhenCancelled)
     const PassResult cancelled = RunMonitorPass(folders, store, &cancel, {nullptr, false, &baseline});
     EXPECT_TRUE(cancelled.cancelled);
     EXPECT_FALSE(cancelled.baselineChanges);
+}
+
+// A baseline does not keep the exclusions it was recorded under. Loaded where exclusions are in use, what they
+// leave out never looks removed, the store keeps only what they leave in, and the baseline follows it.
+TEST(KeptPasses, ALoadedBaselineMeetsExclusionsWithoutFalseChanges)
+{
+    TempTree work;
+    work.writeFile("w/keep.txt", T);
+    work.writeFile("w/draft.tmp", T);
+    work.writeFile("w/node_modules/lib/index.js", T);
+    const std::vector<std::string> folders = {work.folder("w")};
+    const auto disk = std::make_shared<Disk>();
+    {
+        Baseline baseline(std::make_unique<testing::MemoryFile>(disk));
+        SnapshotStore store;
+        const PassResult first = RunMonitorPass(folders, store, nullptr, {nullptr, false, &baseline});
+        ASSERT_TRUE(first.baselineChanges);
+        ASSERT_EQ(baseline.record(*first.baselineChanges, store.snapshot()), std::nullopt);
+    }
+    work.writeFile("w/keep.txt", T + 10);
+    work.remove("w/draft.tmp");
+
+    const auto patterns = testing::Patterns({"*.tmp", "node_modules/"});
+    Baseline baseline(std::make_unique<testing::MemoryFile>(disk));
+    BaselineLoad load = baseline.load();
+    ASSERT_TRUE(load.snapshot) << load.problem;
+    SnapshotStore store(std::move(*load.snapshot));
+    const PassResult pass = RunMonitorPass(folders, store, nullptr, {nullptr, false, &baseline, patterns});
+    ASSERT_EQ(pass.changes.size(), 1U) << Describe(pass.changes);
+    EXPECT_EQ(pass.changes[0].kind, ChangeKind::Modified);
+    EXPECT_TRUE(pass.changes[0].path.ends_with("keep.txt")) << pass.changes[0].path;
+    ASSERT_TRUE(pass.baselineChanges);
+    ASSERT_EQ(baseline.record(*pass.baselineChanges, store.snapshot()), std::nullopt);
+
+    // what the baseline now holds is the store, without what the patterns leave out
+    Baseline again(std::make_unique<testing::MemoryFile>(disk));
+    BaselineLoad reloaded = again.load();
+    ASSERT_TRUE(reloaded.snapshot) << reloaded.problem;
+    EXPECT_EQ(reloaded.snapshot->fileCount(), 1U);
+    SnapshotStore restarted(std::move(*reloaded.snapshot));
+    EXPECT_TRUE(RunMonitorPass(folders, restarted, nullptr, {nullptr, false, nullptr, patterns}).changes.empty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The pass against a reference that walks each listed folder on its own, on random trees and folder lists.
 
 #include "core/pass/monitor_pass.h"
+#include "core/tests/support/patterns.h"
 #include "core/tests/support/reference_pass.h"
 #include "core/tests/support/temp_tree.h"
 #include "core/tests/support/unprivileged.h"
@@ -261,27 +262,61 @@ std::string describe(const std::vector<Change> &changes)
     return text.str();
 }
 
+// Exclusion patterns over the random trees' names, a few at a time, changed now and then.
+class RandomPatterns
+{
+public:
+    explicit RandomPatterns(std::uint32_t seed)
+        : m_random(seed)
+    {
+    }
+
+    // The patterns for the next pass, and how they read.
+    std::shared_ptr<const ExclusionPatterns> next(std::string &lines)
+    {
+        static const char *const pool[] = {"a/", "f1*",          "/b/",   "sub/",  "!f1.txt", "*.txt",
+                                           "g",  "later/**/f2*", "/a/c/", "[ab]/", "*/",      "!*/"};
+        if (m_random() % 2 == 0) {
+            m_lines.clear();
+            for (int n = static_cast<int>(m_random() % 4); n > 0; --n)
+                m_lines.emplace_back(pool[m_random() % std::size(pool)]);
+        }
+        lines.clear();
+        for (const std::string &line : m_lines)
+            lines += " " + line;
+        return testing::Patterns(m_lines);
+    }
+
+private:
+    std::mt19937 m_random;
+    std::vector<std::string> m_lines;
+};
+
 // Runs rounds of passes over random trees and lists; gives a description of the first difference, if any.
-std::string compareWithReference(std::uint32_t firstSeed, int rounds, bool locks)
+std::string compareWithReference(std::uint32_t firstSeed, int rounds, bool locks, bool excluding = false)
 {
     for (int round = 0; round < rounds; ++round) {
         const std::uint32_t seed = firstSeed + static_cast<std::uint32_t>(round);
         TempTree tree;
         RandomTree random(tree, seed, locks);
+        RandomPatterns patterns(seed);
         const std::vector<std::string> folders = random.folderList();
         SnapshotStore store;
         testing::ReferencePass reference;
+        std::string lines;
         for (int step = 0; step < 6; ++step) {
             if (step > 0)
                 random.change();
-            const std::vector<Change> actual = RunMonitorPass(folders, store).changes;
-            const std::vector<Change> expected = reference.run(folders);
+            const std::shared_ptr<const ExclusionPatterns> exclusions = excluding ? patterns.next(lines) : nullptr;
+            const std::vector<Change> actual =
+                RunMonitorPass(folders, store, nullptr, {nullptr, false, nullptr, exclusions}).changes;
+            const std::vector<Change> expected = reference.run(folders, exclusions);
             if (actual != expected) {
                 std::string list;
                 for (const std::string &folder : folders)
                     list += "  " + folder + "\n";
                 return "seed " + std::to_string(seed) + ", pass " + std::to_string(step) + "\nfolders:\n" + list +
-                    "expected:\n" + describe(expected) + "actual:\n" + describe(actual);
+                    "patterns:" + lines + "\nexpected:\n" + describe(expected) + "actual:\n" + describe(actual);
             }
         }
     }
@@ -304,6 +339,20 @@ TEST(PassAgainstReference, AgreesWhenFoldersCannotBeRead)
 {
     TempTree work;
     EXPECT_EQ(testing::RunUnprivileged(work.path(""), [] { return compareWithReference(5000, kRounds, true); }), "");
+}
+#endif
+
+TEST(PassAgainstReference, AgreesWithExclusionPatternsThatChange)
+{
+    EXPECT_EQ(compareWithReference(8000, kRounds, false, true), "");
+}
+
+#ifndef _WIN32
+TEST(PassAgainstReference, AgreesWithExclusionPatternsWhenFoldersCannotBeRead)
+{
+    TempTree work;
+    EXPECT_EQ(testing::RunUnprivileged(work.path(""), [] { return compareWithReference(9000, kRounds, true, true); }),
+              "");
 }
 #endif
 

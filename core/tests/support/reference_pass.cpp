@@ -50,7 +50,31 @@ Read readDirectory(const std::string &path, std::vector<std::pair<std::string, F
 
 } // namespace
 
-std::optional<ReferencePass::Walked> ReferencePass::walk(const std::string &folder, const Tree *previous)
+bool ReferencePass::Excluding::excludes(const std::string &path) const
+{
+    if (!patterns)
+        return false;
+    const std::string *top = nullptr;
+    for (const std::string &folder : listed)
+        if (path.starts_with(folder) && (top == nullptr || folder.size() < top->size()))
+            top = &folder;
+    if (top == nullptr)
+        return false;
+    for (std::size_t begin = top->size(); begin < path.size();) {
+        const std::size_t end = path.find(kSeparator, begin);
+        const bool directory = end != std::string::npos;
+        const std::string name = path.substr(begin, directory ? end - begin : std::string::npos);
+        if (patterns->excluded(path.substr(top->size(), begin - top->size()), name, directory))
+            return true;
+        if (!directory)
+            break;
+        begin = end + 1;
+    }
+    return false;
+}
+
+std::optional<ReferencePass::Walked> ReferencePass::walk(const std::string &folder, const Tree *previous,
+                                                         const Excluding &now, const Excluding &then)
 {
     Walked walked;
     Tree &tree = walked.tree;
@@ -72,12 +96,15 @@ std::optional<ReferencePass::Walked> ReferencePass::walk(const std::string &fold
             const std::string at = queue.front();
             queue.pop_front();
             const Directory *old = known(at);
-            if (old == nullptr)
+            if (old == nullptr || now.excludes(at))
                 continue;
-            tree[at] = *old;
+            Directory &kept = tree[at] = *old;
             if (at == path && !old->known)
-                tree[at].appearedNew = old->appearedNew || isNew;
-            for (const std::string &name : old->subdirectories)
+                kept.appearedNew = old->appearedNew || isNew;
+            std::erase_if(kept.files, [&](const auto &file) { return now.excludes(at + file.first); });
+            std::erase_if(kept.subdirectories,
+                          [&](const std::string &name) { return now.excludes(at + name + kSeparator); });
+            for (const std::string &name : kept.subdirectories)
                 queue.push_back(at + name + kSeparator);
         }
     };
@@ -100,6 +127,9 @@ std::optional<ReferencePass::Walked> ReferencePass::walk(const std::string &fold
             carry(path, seen == Seen::New);
             continue;
         }
+        std::erase_if(directory.files, [&](const auto &file) { return now.excludes(path + file.first); });
+        std::erase_if(directory.subdirectories,
+                      [&](const std::string &name) { return now.excludes(path + name + kSeparator); });
         for (const std::string &name : directory.subdirectories) {
             const std::string child = path + name + kSeparator;
             Seen childSeen = seen;
@@ -108,7 +138,9 @@ std::optional<ReferencePass::Walked> ReferencePass::walk(const std::string &fold
                 const Directory *parent = known(path);
                 const bool held = std::find(parent->subdirectories.begin(), parent->subdirectories.end(), name) !=
                     parent->subdirectories.end();
-                if (!held || before == nullptr)
+                if (then.excludes(child))
+                    childSeen = Seen::FirstTime; // never recorded, so new to no one
+                else if (!held || before == nullptr)
                     childSeen = Seen::New;
                 else if (before->known)
                     childSeen = Seen::Old;
@@ -123,7 +155,8 @@ std::optional<ReferencePass::Walked> ReferencePass::walk(const std::string &fold
     return walked;
 }
 
-std::vector<Change> ReferencePass::compare(const std::string &folder, const Tree &previous, const Walked &current)
+std::vector<Change> ReferencePass::compare(const std::string &folder, const Tree &previous, const Walked &current,
+                                           const Excluding &now, const Excluding &before)
 {
     struct Entry {
         std::string path;
@@ -147,8 +180,8 @@ std::vector<Change> ReferencePass::compare(const std::string &folder, const Tree
         }
         return entries;
     };
-    const std::vector<Entry> before = flatten(previous);
-    const std::vector<Entry> now = flatten(current.tree);
+    const std::vector<Entry> recorded = flatten(previous);
+    const std::vector<Entry> found = flatten(current.tree);
     auto contains = [](const std::vector<Entry> &list, const std::string &path) {
         for (const Entry &entry : list)
             if (entry.path == path)
@@ -156,39 +189,47 @@ std::vector<Change> ReferencePass::compare(const std::string &folder, const Tree
         return false;
     };
     std::vector<Change> changes;
-    for (const Entry &entry : now) {
+    for (const Entry &entry : found) {
         const auto seen = current.seen.find(entry.directory);
         if (seen != current.seen.end() && seen->second == Seen::FirstTime)
             continue;
-        if (!contains(before, entry.path))
+        if (!contains(recorded, entry.path) && !before.excludes(entry.path))
             changes.push_back({ChangeKind::Added, ShownPath(entry.path)});
     }
-    for (const Entry &entry : before)
-        if (!contains(now, entry.path))
+    for (const Entry &entry : recorded)
+        if (!contains(found, entry.path) && !now.excludes(entry.path))
             changes.push_back({ChangeKind::Removed, ShownPath(entry.path)});
-    for (const Entry &entry : now)
-        for (const Entry &old : before)
+    for (const Entry &entry : found)
+        for (const Entry &old : recorded)
             if (entry.path == old.path && FileTimeToDate(entry.time) > FileTimeToDate(old.time))
                 changes.push_back({ChangeKind::Modified, ShownPath(entry.path)});
     return changes;
 }
 
-std::vector<Change> ReferencePass::run(const std::vector<std::string> &folders)
+std::vector<Change> ReferencePass::run(const std::vector<std::string> &folders,
+                                       std::shared_ptr<const ExclusionPatterns> patterns)
 {
+    Excluding now {std::move(patterns), {}};
+    for (const std::string &listed : folders)
+        now.listed.push_back(WithTrailingSeparator(listed));
+    const Excluding before = std::exchange(m_excluding, now);
     std::vector<Change> changes;
     std::set<std::pair<ChangeKind, std::string>> reported;
     std::set<std::string> done;
-    for (const std::string &listed : folders) {
-        const std::string folder = WithTrailingSeparator(listed);
+    for (const std::string &folder : now.listed) {
         if (!done.insert(folder).second)
             continue;
-        const auto before = m_snapshots.find(folder);
-        const Tree *previous = before == m_snapshots.end() ? nullptr : &before->second;
-        std::optional<Walked> current = walk(folder, previous);
+        if (now.excludes(folder)) {
+            m_snapshots.erase(folder); // not inspected, so not kept
+            continue;
+        }
+        const auto found = m_snapshots.find(folder);
+        const Tree *previous = found == m_snapshots.end() ? nullptr : &found->second;
+        std::optional<Walked> current = walk(folder, previous, now, before);
         if (!current)
             continue; // missing: the snapshot is kept
         if (previous != nullptr) {
-            for (Change &change : compare(folder, *previous, *current))
+            for (Change &change : compare(folder, *previous, *current, now, before))
                 if (reported.emplace(change.kind, change.path).second)
                     changes.push_back(std::move(change));
         }

@@ -1,3 +1,5 @@
+#include "core/exclude/exclusions.h"
+#include "core/tests/support/patterns.h"
 #include "core/tests/support/temp_tree.h"
 #include "core/tests/support/unprivileged.h"
 #include "core/text/paths.h"
@@ -62,6 +64,39 @@ TEST_F(Enumeration, KeepsAMissingEntryWithoutAddingForIt)
     std::vector<std::string> folders = {tree.folder("gone"), tree.folder("b")};
     EXPECT_TRUE(GetSubDirectories2016(folders, true).empty());
     EXPECT_EQ(folders, (std::vector<std::string> {tree.folder("gone"), tree.folder("b")}));
+}
+
+// No excluded folder is listed, nor anything below it; anchored patterns are relative to the outermost of the
+// folders the exclusions are given (the folder list and the folder chosen) that holds the folder.
+TEST_F(Enumeration, ListsNoExcludedFolder)
+{
+    for (const char *folder :
+         {"w/.git/objects", "w/src/node_modules/pkg", "w/src/lib/inner", "w/src/build/out", "w/build/out", "w/docs"})
+        tree.makeFolder(folder);
+    const auto patterns = testing::Patterns({".git/", "node_modules/", "/build/", "/src/lib/"});
+    const auto enumerated = [&](const std::string &chosen, const std::vector<std::string> &listed) {
+        std::vector<std::string> folders = {tree.folder(chosen)};
+        std::vector<std::string> tops;
+        for (const std::string &folder : listed)
+            tops.push_back(tree.folder(folder));
+        tops.push_back(tree.folder(chosen));
+        const Exclusions exclusions(patterns, tops);
+        GetSubDirectories2016(folders, true, nullptr, &exclusions);
+        std::sort(folders.begin() + 1, folders.end());
+        return folders;
+    };
+    EXPECT_EQ(enumerated("w", {}),
+              (std::vector<std::string> {tree.folder("w"), tree.folder("w/docs"), tree.folder("w/src"),
+                                         tree.folder("w/src/build"), tree.folder("w/src/build/out")}));
+    // chosen alone, w/src is a top of its own; below the listed w, the patterns anchored to w reach into it
+    EXPECT_EQ(
+        enumerated("w/src", {}),
+        (std::vector<std::string> {tree.folder("w/src"), tree.folder("w/src/lib"), tree.folder("w/src/lib/inner")}));
+    EXPECT_EQ(
+        enumerated("w/src", {"w", "elsewhere"}),
+        (std::vector<std::string> {tree.folder("w/src"), tree.folder("w/src/build"), tree.folder("w/src/build/out")}));
+    // a chosen folder the patterns leave out of a listed one: nothing below it is listed
+    EXPECT_EQ(enumerated("w/src/node_modules", {"w"}), std::vector<std::string> {tree.folder("w/src/node_modules")});
 }
 
 #ifndef _WIN32
