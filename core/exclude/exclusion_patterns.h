@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/exclude/pattern_rule.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -64,29 +66,10 @@ public:
     }
 
 private:
-    using ByteSet = std::array<std::uint64_t, 4>;
-
-    enum class TokenKind : std::uint8_t { Literal, AnyByte, Set, Star };
-    struct Token {
-        TokenKind kind = TokenKind::Literal;
-        unsigned char byte = 0; // Literal: folded when case is ignored
-        std::uint32_t set = 0; // Set: index into m_sets
-    };
-    // One component of a path pattern: a glob over one name, or `**`, any number of folders (none included).
-    struct Component {
-        bool anyFolders = false;
-        std::vector<Token> tokens;
-    };
-    // The kinds a walk meets most get a comparison of bytes; the rest the general glob.
-    enum class RuleKind : std::uint8_t { Name, NameSuffix, NamePrefix, NameGlob, Path };
-    struct Rule {
-        RuleKind kind = RuleKind::NameGlob;
-        bool negated = false;
-        bool foldersOnly = false;
-        std::string literal; // Name, NameSuffix, NamePrefix
-        std::vector<Component> components; // NameGlob: the one glob over the name; Path: from the top down
-    };
-    class Compiler;
+    using ByteSet = pattern::ByteSet;
+    using Token = pattern::Token;
+    using Component = pattern::Component;
+    using Rule = pattern::Rule;
 
     bool lastMatchExcludes(std::string_view relativeDirectory, std::string_view name, bool directory) const;
     bool matches(const Rule &rule, std::string_view relativeDirectory, std::string_view name) const;
@@ -98,9 +81,6 @@ private:
     unsigned char folded(unsigned char byte) const;
     void index();
     ByteSet edgeBytes(const Rule &rule, bool last) const;
-    std::string text(const Rule &rule) const;
-    std::string text(const std::vector<Token> &tokens) const;
-    std::string text(const ByteSet &set) const;
 
     bool m_ignoreCase = false;
     std::vector<Rule> m_rules;

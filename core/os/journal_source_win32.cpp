@@ -2,6 +2,7 @@
 
 #include "core/os/journal_source_win32.h"
 
+#include "core/os/directory_watch_win32.h"
 #include "core/os/handles_win32.h"
 #include "core/os/wide_text.h"
 
@@ -13,23 +14,10 @@ namespace tarnwick::os {
 
 namespace {
 
-// What changes a listing or a file's time; SECURITY too, as it can make a folder unreadable.
-constexpr DWORD kFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_ATTRIBUTES |
-    FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_CREATION | FILE_NOTIFY_CHANGE_SECURITY;
-
 // What a watch's reports may fill between two reads before they overflow (and the tree walks): 512 KiB, for a
 // burst of changes on a local drive. Over a network a call may ask for 64 KiB at most, but shares and network
 // drives are never watched: they change unreported through other computers.
 constexpr std::size_t kBufferBytes = 512 * 1024;
-
-// The markers' names: no file of the user's has one.
-constexpr std::wstring_view kMarkerPrefix = L".tarnwick-sync-";
-
-bool isMarker(std::wstring_view name)
-{
-    const std::size_t cut = name.rfind(L'\\');
-    return name.substr(cut == std::wstring_view::npos ? 0 : cut + 1).starts_with(kMarkerPrefix);
-}
 
 std::optional<FileIdentity> identityOf(HANDLE handle)
 {
@@ -81,11 +69,7 @@ public:
         , m_bufferBytes(bufferBytes)
     {
     }
-    ~DirectoryChangesSource() override
-    {
-        for (auto &[id, watch] : m_watches)
-            stop(*watch);
-    }
+    ~DirectoryChangesSource() override = default;
     DirectoryChangesSource(const DirectoryChangesSource &) = delete;
     DirectoryChangesSource &operator=(const DirectoryChangesSource &) = delete;
 
@@ -115,7 +99,7 @@ public:
         result.identity = *identity;
         // the same folder at the same path keeps its watch
         for (auto &[id, existing] : m_watches) {
-            if (existing->path == wide && existing->identity == *identity) {
+            if (existing->path() == wide && existing->identity() == *identity) {
                 result.status = WatchStatus::Watched;
                 result.watch = id;
                 return result;
@@ -125,16 +109,9 @@ public:
             result.status = WatchStatus::Unsupported;
             return result;
         }
-        auto watch = std::make_unique<Watch>();
-        watch->directory = opened.release();
-        watch->path = wide;
-        watch->identity = *identity;
-        // left uninitialised: only what reports fill is ever touched
-        watch->buffer = std::make_unique_for_overwrite<DWORD[]>(m_bufferBytes / sizeof(DWORD));
-        watch->bufferBytes = m_bufferBytes;
-        watch->overlapped.hEvent = m_completed.get();
-        if (!issue(*watch)) {
-            stop(*watch);
+        auto watch =
+            std::make_unique<DirectoryWatch>(opened.release(), wide, *identity, m_bufferBytes, m_completed.get());
+        if (!watch->issue()) {
             result.status = WatchStatus::Failed;
             return result;
         }
@@ -149,7 +126,6 @@ public:
         const auto found = m_watches.find(id);
         if (found == m_watches.end())
             return;
-        stop(*found->second);
         m_watches.erase(found);
     }
 
@@ -174,9 +150,9 @@ public:
     Marker plantMarker(const std::string &top) override
     {
         const std::wstring path = Win32Path(top);
-        Watch *watch = nullptr;
+        DirectoryWatch *watch = nullptr;
         for (auto &[id, candidate] : m_watches)
-            if (candidate->path == path)
+            if (candidate->path() == path)
                 watch = candidate.get();
         // A top that refused once is not asked again while its watch lasts (until its next walk): a refusal may be
         // noticed by others (an audit, ransomware protection) at every pass.
@@ -202,19 +178,18 @@ public:
         for (bool any = true; any;) {
             any = false;
             for (auto it = m_watches.begin(); it != m_watches.end();) {
-                Watch &watch = *it->second;
-                if (!HasOverlappedIoCompleted(&watch.overlapped)) {
+                DirectoryWatch &watch = *it->second;
+                if (!watch.completed()) {
                     ++it;
                     continue;
                 }
                 any = true;
-                if (take(it->first, watch, events)) {
+                if (watch.take(it->first, events)) {
                     ++it;
                 } else {
                     // gone, deleted, or no longer readable: the handle is let go at once, so that a folder being
                     // deleted goes
                     events.push_back({JournalEvent::Kind::WatchEnded, it->first, {}});
-                    stop(watch);
                     it = m_watches.erase(it);
                 }
             }
@@ -231,125 +206,10 @@ public:
     void interrupt() override { ::SetEvent(m_wake.get()); }
 
 private:
-    struct Watch {
-        HANDLE directory = INVALID_HANDLE_VALUE;
-        std::wstring path; // ending with a separator
-        FileIdentity identity;
-        OVERLAPPED overlapped {};
-        std::unique_ptr<DWORD[]> buffer; // DWORD-aligned, as the records need
-        DWORD bufferBytes = 0;
-        bool pending = false;
-        bool refusesMarkers = false; // its folder took no marker
-    };
-
-    static bool issue(Watch &watch)
-    {
-        watch.overlapped.Internal = 0;
-        watch.overlapped.InternalHigh = 0;
-        watch.pending = ::ReadDirectoryChangesW(watch.directory, watch.buffer.get(), watch.bufferBytes, TRUE, kFilter,
-                                                nullptr, &watch.overlapped, nullptr) != 0;
-        return watch.pending;
-    }
-
-    // Cancels the call and waits for it, so that the system no longer writes into its buffer; lets the folder go.
-    static void stop(Watch &watch)
-    {
-        if (watch.pending) {
-            ::CancelIoEx(watch.directory, &watch.overlapped);
-            DWORD ignored = 0;
-            ::GetOverlappedResult(watch.directory, &watch.overlapped, &ignored, TRUE);
-            watch.pending = false;
-        }
-        if (watch.directory != INVALID_HANDLE_VALUE)
-            ::CloseHandle(watch.directory);
-        watch.directory = INVALID_HANDLE_VALUE;
-    }
-
-    // Takes in a completed call and makes the next; false when the watch has ended.
-    bool take(int id, Watch &watch, std::vector<JournalEvent> &events)
-    {
-        DWORD bytes = 0;
-        const bool done = ::GetOverlappedResult(watch.directory, &watch.overlapped, &bytes, FALSE) != 0;
-        watch.pending = false;
-        if (!done) {
-            if (::GetLastError() != ERROR_NOTIFY_ENUM_DIR)
-                return false;
-            bytes = 0;
-        }
-        if (bytes == 0)
-            events.push_back({JournalEvent::Kind::Lost, id, {}}); // more changed than the buffer held: a walk tells
-        else
-            translate(id, watch, bytes, events);
-        return issue(watch);
-    }
-
-    void translate(int id, const Watch &watch, DWORD bytes, std::vector<JournalEvent> &events)
-    {
-        using Kind = JournalEvent::Kind;
-        const auto *base = reinterpret_cast<const char *>(watch.buffer.get());
-        for (DWORD offset = 0; offset < bytes;) {
-            const auto *record = reinterpret_cast<const FILE_NOTIFY_INFORMATION *>(base + offset);
-            std::wstring name(record->FileName, record->FileNameLength / sizeof(wchar_t));
-            if (isMarker(name)) {
-                events.push_back({Kind::Marker, id, Wtf8FromWide(name)});
-            } else if (!longName(watch, name)) {
-                events.push_back({Kind::Lost, id, {}}); // a short name of a folder that is gone: cannot be placed
-            } else {
-                const DWORD attributes = ::GetFileAttributesW((watch.path + name).c_str());
-                const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                    !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-                const bool arrived =
-                    record->Action == FILE_ACTION_ADDED || record->Action == FILE_ACTION_RENAMED_NEW_NAME;
-                // a folder's own times change with its entries, which report for themselves
-                if (!(folder && record->Action == FILE_ACTION_MODIFIED))
-                    events.push_back(
-                        {folder && arrived ? Kind::DirectoryArrived : Kind::Entry, id, Wtf8FromWide(name)});
-            }
-            if (record->NextEntryOffset == 0)
-                break;
-            offset += record->NextEntryOffset;
-        }
-    }
-
-    // A report may name a folder by its short (8.3) name, which the walk never sees: the long name instead. The
-    // entry itself may be gone by now; only the folders above it must be placed. False when they cannot be.
-    static bool longName(const Watch &watch, std::wstring &name)
-    {
-        if (name.find(L'~') == std::wstring::npos)
-            return true;
-        if (expand(watch.path, name))
-            return true;
-        const std::size_t cut = name.rfind(L'\\');
-        if (cut == std::wstring::npos)
-            return true;
-        std::wstring folder = name.substr(0, cut);
-        if (folder.find(L'~') == std::wstring::npos)
-            return true;
-        if (!expand(watch.path, folder))
-            return false;
-        name = folder + name.substr(cut);
-        return true;
-    }
-
-    // The long form of a path relative to the top (which ends with a separator), while it exists.
-    static bool expand(const std::wstring &top, std::wstring &relative)
-    {
-        const std::wstring full = top + relative;
-        const DWORD length = ::GetLongPathNameW(full.c_str(), nullptr, 0);
-        if (length == 0)
-            return false;
-        std::wstring expanded(length, L'\0');
-        const DWORD written = ::GetLongPathNameW(full.c_str(), expanded.data(), length);
-        if (written == 0 || written >= length || expanded.compare(0, top.size(), top) != 0)
-            return false;
-        relative = expanded.substr(top.size(), written - top.size());
-        return true;
-    }
-
     KernelHandle m_completed; // set by the system when a call completes; shared by every watch
     KernelHandle m_wake;
     const DWORD m_bufferBytes;
-    std::unordered_map<int, std::unique_ptr<Watch>> m_watches;
+    std::unordered_map<int, std::unique_ptr<DirectoryWatch>> m_watches;
     int m_nextId = 0;
     unsigned long long m_markers = 0; // planted so far, for their names
 };

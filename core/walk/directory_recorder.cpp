@@ -17,6 +17,7 @@ DirectoryRecorder::DirectoryRecorder(const Snapshot &previous, std::vector<PassF
     , m_guide(guide)
     , m_tops(tops)
     , m_exclusions(exclusions)
+    , m_examiner(previous, guide)
 {
     if (exclusions.now != nullptr && !exclusions.now->empty()) {
         m_patterns = &exclusions.now->patterns();
@@ -63,9 +64,9 @@ void DirectoryRecorder::record(std::uint32_t d, const std::string &path, os::Dir
 void DirectoryRecorder::recordListing(std::uint32_t d, const std::string &path, const os::DirectoryContents &contents)
 {
     if (m_guide != nullptr)
-        noteNewNames(m_pending[d].previous, contents);
+        m_examiner.noteNewNames(m_pending[d].previous, contents);
     const std::size_t markedBefore = m_current.marks().all().size();
-    m_current.addFiles(contents.names, contents.nameEnds, contents.times, marksWithOpenFiles(contents));
+    m_current.addFiles(contents.names, contents.nameEnds, contents.times, m_examiner.marksWithOpenFiles(contents));
     for (const std::string &name : contents.latentLinks)
         m_current.marks().addLatentLink(d, name);
     for (const std::string &name : contents.subfolders)
@@ -108,7 +109,7 @@ bool DirectoryRecorder::reexamine(std::uint32_t d, const std::string &path)
     const std::uint32_t before = m_pending[d].previous;
     const std::uint32_t first = m_previous.firstFile(before);
     const std::uint32_t end = m_previous.fileEnd(before);
-    m_updates.clear();
+    m_examiner.startDirectory();
     if (const std::vector<std::string> *names = m_pending[d].names) {
         for (const std::string &name : *names) {
             std::uint32_t file = first;
@@ -124,23 +125,17 @@ bool DirectoryRecorder::reexamine(std::uint32_t d, const std::string &path)
                     continue;
                 return false;
             }
-            if (!examineAgain(path, before, file))
+            if (!m_examiner.examineAgain(path, before, file))
                 return false;
         }
     }
-    for (const os::MarkedFile &marked : m_previous.markedFiles(before)) {
-        if (!MustExamine(marked, m_guide))
-            continue;
-        const bool examined = std::any_of(m_updates.begin(), m_updates.end(),
-                                          [&](const Update &update) { return update.offset == marked.file - first; });
-        if (!examined && !examineAgain(path, before, marked.file))
-            return false;
-    }
+    if (!m_examiner.examineMarked(path, before))
+        return false;
     const std::uint32_t base = m_current.fileCount();
     const std::size_t markedBefore = m_current.marks().all().size();
     m_current.copyFiles(m_previous, first, end);
     m_current.marks().copyLatentLinks(m_previous.marks(), before, d);
-    for (Update &update : m_updates) {
+    for (FileExaminer::Update &update : m_examiner.updates()) {
         m_current.setFileTime(base + update.offset, update.time);
         m_current.marks().set(base + update.offset, std::move(update.marked));
     }
@@ -148,70 +143,6 @@ bool DirectoryRecorder::reexamine(std::uint32_t d, const std::string &path)
     m_current.endDirectory(DirectoryState::Recorded,
                            m_current.marks().all().size() > markedBefore ? Snapshot::kVolatile : 0);
     return true;
-}
-
-bool DirectoryRecorder::examineAgain(const std::string &path, std::uint32_t before, std::uint32_t file)
-{
-    std::string entry = path;
-    entry.append(m_previous.fileName(file));
-    const os::ExaminedEntry examined = os::ExamineEntry(entry);
-    if (examined.kind != os::ExaminedEntry::Kind::File)
-        return false;
-    if ((examined.marks & os::kOtherNames) != 0 && (previousMarks(before, file) & os::kOtherNames) == 0 &&
-        m_guide != nullptr)
-        m_guide->metNewName();
-    const std::uint8_t marks = m_guide != nullptr ? MarksOf(examined, m_guide->openForWriting()) : examined.marks;
-    m_updates.push_back({file - m_previous.firstFile(before),
-                         examined.time,
-                         {0, marks, {examined.device, examined.inode}, examined.names, examined.target}});
-    return true;
-}
-
-std::uint8_t DirectoryRecorder::previousMarks(std::uint32_t before, std::uint32_t file) const
-{
-    for (const os::MarkedFile &marked : m_previous.markedFiles(before))
-        if (marked.file == file)
-            return marked.marks;
-    return 0;
-}
-
-const std::vector<os::MarkedFile> &DirectoryRecorder::marksWithOpenFiles(const os::DirectoryContents &contents)
-{
-    if (m_guide == nullptr || m_guide->openForWriting().empty())
-        return contents.marked;
-    const os::FileIdentities &open = m_guide->openForWriting();
-    m_marks.clear();
-    auto marked = contents.marked.begin();
-    for (std::uint32_t file = 0; file < contents.fileCount(); ++file) {
-        os::MarkedFile entry {file, 0, contents.identities[file], 0, {}};
-        if (marked != contents.marked.end() && marked->file == file)
-            entry = *marked++;
-        if (open.contains(contents.identities[file]))
-            entry.marks |= os::kOpenForWriting;
-        if (entry.marks != 0)
-            m_marks.push_back(std::move(entry));
-    }
-    return m_marks;
-}
-
-void DirectoryRecorder::noteNewNames(std::uint32_t before, const os::DirectoryContents &contents)
-{
-    if (contents.skippedWithOtherNames) {
-        m_guide->metNewName();
-        return;
-    }
-    m_knownNames.clear();
-    if (before != Snapshot::kNone && m_previous.state(before) == DirectoryState::Recorded) {
-        for (const os::MarkedFile &recorded : m_previous.markedFiles(before))
-            if ((recorded.marks & os::kOtherNames) != 0)
-                m_knownNames.insert(m_previous.fileName(recorded.file));
-    }
-    for (const os::MarkedFile &marked : contents.marked) {
-        if ((marked.marks & os::kOtherNames) != 0 && !m_knownNames.contains(contents.fileName(marked.file))) {
-            m_guide->metNewName();
-            return;
-        }
-    }
 }
 
 bool DirectoryRecorder::hasChild(std::uint32_t before, std::string_view name) const

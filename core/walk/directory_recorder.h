@@ -5,13 +5,13 @@
 
 #include "core/os/directory_listing.h"
 #include "core/snapshot/snapshot.h"
+#include "core/walk/file_examiner.h"
 #include "core/walk/snapshot_walk.h"
 #include "core/walk/walk_guide.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -76,13 +76,6 @@ private:
     // A directory new to the walk that the previous record's exclusions left out: never recorded, so not new.
     bool excludedBefore(const std::string &path) const;
     bool hasChild(std::uint32_t before, std::string_view name) const;
-    // Examines a file of the previous record again, for the directory being filled; false when it is no file now.
-    bool examineAgain(const std::string &path, std::uint32_t before, std::uint32_t file);
-    // Tells the guide of a file with other names that the previous record of the directory did not mark so.
-    void noteNewNames(std::uint32_t before, const os::DirectoryContents &contents);
-    std::uint8_t previousMarks(std::uint32_t before, std::uint32_t file) const;
-    // The listing's marks, with kOpenForWriting on the files open for writing.
-    const std::vector<os::MarkedFile> &marksWithOpenFiles(const os::DirectoryContents &contents);
 
     const Snapshot &m_previous;
     std::vector<PassFailure> &m_failures;
@@ -95,14 +88,7 @@ private:
     Snapshot m_current;
     std::vector<Pending> m_pending; // per directory of m_current
     std::vector<std::string> m_added;
-    struct Update {
-        std::uint32_t offset; // place in the directory
-        FileTime time;
-        os::MarkedFile marked;
-    };
-    std::vector<Update> m_updates; // files examined again
-    std::unordered_set<std::string_view> m_knownNames; // of the previous record, with other names
-    std::vector<os::MarkedFile> m_marks;
+    FileExaminer m_examiner;
 };
 
 } // namespace tarnwick
