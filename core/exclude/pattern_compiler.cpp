@@ -87,8 +87,7 @@ PatternCompiler::Result PatternCompiler::compile(std::string_view line)
     return rule;
 }
 
-private:
-std::optional<std::string> readComponents(std::string_view body, std::vector<Component> &components)
+std::optional<std::string> PatternCompiler::readComponents(std::string_view body, std::vector<Component> &components)
 {
     components.emplace_back();
     for (std::size_t i = 0; i < body.size();) {
@@ -120,7 +119,7 @@ std::optional<std::string> PatternCompiler::readToken(std::string_view body, std
         ++i;
         return std::nullopt;
     case '[':
-        return readSet(body, i, tokens);
+        return ReadBracketSet(body, i, m_ignoreCase, m_sets, tokens);
     case '\\':
         if (i + 1 == body.size())
             return std::string(kLoneBackslash);
