@@ -165,20 +165,8 @@ void ChangeJournal::startTree(PassTree &tree, const PassStart &pass, bool walk, 
     const bool mayGuide = !walk && pass.stampMatches && m_roots.overflows() == pass.overflows;
     if (m_roots.startTree(tree, mayGuide, *m_source))
         m_watches.detach(tree.path); // the folder watched was renamed or deleted: let go at once, so it can go
-    tree.watching = tree.guided || mayWatch(tree, budget);
-}
-
-bool ChangeJournal::mayWatch(const PassTree &tree, WatchBudget &budget)
-{
-    // a tree that would take more than its share of the watches is walked at every pass, unwatched
-    const std::size_t directories = m_roots.lastDirectories(tree.path);
-    if (directories == 0)
-        return true;
-    budget.recount = true;
-    const std::size_t mine = m_roots.lastWatched(tree.path) ? directories : 0;
-    const std::size_t held = m_watches.size();
-    const std::size_t otherTrees = held > mine ? held - mine : 0;
-    return otherTrees + directories <= m_watches.limit(budget);
+    tree.watching = tree.guided ||
+        m_watches.roomForTree(m_roots.lastDirectories(tree.path), m_roots.lastWatched(tree.path), budget);
 }
 
 void ChangeJournal::watchBeforeRead(PassTree &tree, const std::string &path, bool top, WatchBudget &budget)

@@ -3,6 +3,7 @@
 #include "core/journal/changed_directories.h"
 #include "core/journal/coverage.h"
 #include "core/journal/open_files.h"
+#include "core/journal/pass_start.h"
 #include "core/journal/report_intake.h"
 #include "core/journal/rolling_examination.h"
 #include "core/journal/sync_markers.h"
@@ -68,17 +69,7 @@ public:
     // How many watches it holds.
     std::size_t watchCount() const;
 
-    // What a pass finds at its start.
-    struct PassStart {
-        bool open = false; // the journal was not closed
-        bool stampMatches = false; // the store is the one the journal's last pass left
-        std::uint64_t overflows = 0; // reports lost for every watch so far
-        bool unchanged = false; // nothing reported and nothing must be read again
-        bool reportsComplete = false; // every tree was watched without a break: every change since was reported
-        Findings findings; // with the files open for writing named as written, while they are open
-        std::vector<std::string> openPaths; // of the files open for writing
-        os::FileIdentities openIdentities;
-    };
+    using PassStart = JournalPassStart;
     using WatchBudget = WatchTable::Budget;
 
     // Waits for the reports of the changes made before this moment, reads what is queued, then hands over what the
@@ -108,8 +99,6 @@ private:
     // Plants a marker in each watched tree of the listed folders and waits for their reports, releasing the lock
     // meanwhile. Needs the lock.
     void synchronise(std::unique_lock<std::mutex> &lock, const std::vector<std::string> &listed);
-    // Whether the tree, not guided, may be watched: it would not take more than its share of the watches.
-    bool mayWatch(const PassTree &tree, WatchBudget &budget);
 
     std::unique_ptr<os::JournalSource> m_source;
     mutable std::mutex m_mutex;

@@ -134,4 +134,14 @@ void WatchTable::watchForRead(PassTree &tree, const std::string &path, bool top,
     }
 }
 
+bool WatchTable::roomForTree(std::size_t directories, bool watchedBefore, Budget &budget)
+{
+    if (directories == 0)
+        return true;
+    budget.recount = true;
+    const std::size_t mine = watchedBefore ? directories : 0;
+    const std::size_t otherTrees = size() > mine ? size() - mine : 0;
+    return otherTrees + directories <= limit(budget);
+}
+
 } // namespace tarnwick

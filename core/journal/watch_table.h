@@ -49,6 +49,9 @@ public:
     // How many watches this program may hold, counted again when the count is old or the budget asks.
     std::size_t limit(Budget &budget);
 
+    // Whether a tree of so many directories (at its last pass; 0 when unknown), watched then or not, may be watched:
+    // a tree that would take more than its share of the watches is walked at every pass, unwatched.
+    bool roomForTree(std::size_t directories, bool watchedBefore, Budget &budget);
     // Watches a directory of the tree, watching, just before it is read (top: the tree's top); what fails tells the
     // tree whether it is still covered.
     void watchForRead(PassTree &tree, const std::string &path, bool top, Budget &budget);
