@@ -4,6 +4,7 @@
 // logged, and nothing already logged but in the one moment between a pass's log lines and its record: the log is
 // compared with walks of the tree made while the program was not running.
 
+#include "program_environment.h"
 #include "qtest_main.h"
 
 #include <QDateTime>
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -156,7 +156,6 @@ class KeptSnapshotsProgramTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
     void init();
     void aStartReportsWhatChangedWhileItWasClosed_data();
     void aStartReportsWhatChangedWhileItWasClosed();
@@ -180,11 +179,7 @@ private:
     }
     void start(QProcess &program) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        // the rare visit of the web site at start opens nothing
-        environment.insert(u"PATH"_s, m_opener.path() + u':' + environment.value(u"PATH"_s));
-        program.setProcessEnvironment(environment);
+        program.setProcessEnvironment(ProgramEnvironment());
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral(TARNWICK_EXECUTABLE), {});
     }
@@ -218,19 +213,8 @@ private:
         end(program, SIGTERM);
     }
 
-    QTemporaryDir m_opener;
     int m_probes = 0;
 };
-
-void KeptSnapshotsProgramTest::initTestCase()
-{
-    QVERIFY(m_opener.isValid());
-    QFile opener(m_opener.filePath(u"xdg-open"_s));
-    QVERIFY(opener.open(QIODevice::WriteOnly));
-    opener.write("#!/bin/sh\nexit 0\n");
-    opener.close();
-    QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-}
 
 void KeptSnapshotsProgramTest::init()
 {

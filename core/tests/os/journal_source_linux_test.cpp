@@ -6,6 +6,7 @@
 #include "core/os/journal_source.h"
 #include "core/os/journal_source_linux.h"
 #include "core/pass/monitor_pass.h"
+#include "core/tests/support/directory_openings.h"
 #include "core/tests/support/guided_passes.h"
 #include "core/tests/support/print_change.h"
 #include "core/tests/support/temp_tree.h"
@@ -407,12 +408,8 @@ class OpenedDirectories
 public:
     explicit OpenedDirectories(const TempTree &tree)
         : m_tree(tree)
-        , m_inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {
     }
-    ~OpenedDirectories() { ::close(m_inotify); }
-    OpenedDirectories(const OpenedDirectories &) = delete;
-    OpenedDirectories &operator=(const OpenedDirectories &) = delete;
 
     // Watches every directory below the work folder as it is now and forgets what was opened so far.
     void start()
@@ -424,27 +421,14 @@ public:
             if (!it->is_directory() || it->is_symlink())
                 continue;
             const std::string relative = TextOf(std::filesystem::relative(it->path(), m_tree.root()));
-            m_names[::inotify_add_watch(m_inotify, it->path().c_str(), IN_OPEN | IN_ONLYDIR)] = relative;
+            m_openings.watch(it->path().string(), relative);
             m_all.insert(relative);
         }
         opened();
     }
 
     // The directories opened since start(), relative to the work folder.
-    std::set<std::string> opened()
-    {
-        std::set<std::string> result;
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t got; (got = ::read(m_inotify, buffer, sizeof buffer)) > 0;) {
-            for (ssize_t at = 0; at < got;) {
-                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-                if ((event->mask & IN_OPEN) && event->len == 0)
-                    result.insert(m_names[event->wd]);
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-        return result;
-    }
+    std::set<std::string> opened() { return m_openings.opened(); }
 
     // Every directory of the folder (relative), as start() found them.
     std::set<std::string> all(const std::string &folder) const
@@ -458,8 +442,7 @@ public:
 
 private:
     const TempTree &m_tree;
-    int m_inotify;
-    std::map<int, std::string> m_names;
+    testing::DirectoryOpenings m_openings;
     std::set<std::string> m_all;
 };
 
@@ -825,27 +808,11 @@ TEST_F(InotifyJournalPasses, AFolderThatCannotBeWatchedMakesItsTreeWalk)
 // other test; gives the function's message, or why it could not run.
 std::string InOwnMountNamespace(const std::function<std::string()> &function)
 {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return "cannot make a pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        std::string message = "skip";
-        if (::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
-            message = function();
-        const ssize_t ignored = ::write(pipeFds[1], message.data(), message.size());
-        (void)ignored;
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    std::string message;
-    char buffer[512];
-    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        message.append(buffer, static_cast<std::size_t>(got));
-    ::close(pipeFds[0]);
-    ::waitpid(child, nullptr, 0);
-    return message;
+    return testing::RunInChild([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return "skip";
+        return function();
+    });
 }
 
 // A file system mounted over a folder of the tree changes it with no report.

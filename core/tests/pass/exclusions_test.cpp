@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #endif
 #ifdef __linux__
+#include "core/tests/support/directory_openings.h"
+
 #include <sys/inotify.h>
 #include <unistd.h>
 #endif
@@ -310,42 +312,6 @@ TEST_F(ExcludingPass, AfterAChangeOfThePatternsUnreadableFoldersInventNothing)
 #endif
 
 #ifdef __linux__
-// Which watched directories were opened: the kernel reports every opening to a watch of its own.
-class Openings
-{
-public:
-    Openings()
-        : m_inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-    }
-    ~Openings() { ::close(m_inotify); }
-    Openings(const Openings &) = delete;
-    Openings &operator=(const Openings &) = delete;
-
-    void watch(const std::string &path, const std::string &name)
-    {
-        m_names[::inotify_add_watch(m_inotify, path.c_str(), IN_OPEN | IN_ONLYDIR)] = name;
-    }
-    std::set<std::string> opened()
-    {
-        std::set<std::string> result;
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t got; (got = ::read(m_inotify, buffer, sizeof buffer)) > 0;) {
-            for (ssize_t at = 0; at < got;) {
-                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-                if ((event->mask & IN_OPEN) && event->len == 0)
-                    result.insert(m_names[event->wd]);
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-        return result;
-    }
-
-private:
-    int m_inotify;
-    std::map<int, std::string> m_names;
-};
-
 // With the change journal over inotify: an excluded folder is neither opened nor watched, at the first pass, at a
 // pass guided by reports, and after the patterns changed; what it held before it was excluded is let go.
 TEST_F(ExcludingPass, AnExcludedFolderIsNeitherOpenedNorWatched)
@@ -354,7 +320,7 @@ TEST_F(ExcludingPass, AnExcludedFolderIsNeitherOpenedNorWatched)
     tree.writeFile("w/s/b.txt", T);
     tree.writeFile("w/s/node_modules/m/c.js", T);
     tree.writeFile("w/node_modules/d.js", T);
-    Openings openings;
+    testing::DirectoryOpenings openings;
     for (const char *folder : {"w", "w/s", "w/s/node_modules", "w/s/node_modules/m", "w/node_modules"})
         openings.watch(tree.path(folder), folder);
     ChangeJournal journal(os::SystemJournalSource());

@@ -12,6 +12,16 @@ std::string RunUnprivileged(const std::string &workFolder, const std::function<s
     constexpr uid_t nobody = 65534;
     if (::geteuid() == 0 && ::chown(workFolder.c_str(), nobody, nobody) != 0)
         return std::string("cannot hand the work folder to nobody: ") + std::strerror(errno);
+    return RunInChild([&]() -> std::string {
+        ::setenv("TEMP", workFolder.c_str(), 1);
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+            return "cannot drop to nobody";
+        return function();
+    });
+}
+
+std::string RunInChild(const std::function<std::string()> &function)
+{
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
         return "cannot make a pipe";
@@ -20,12 +30,7 @@ std::string RunUnprivileged(const std::string &workFolder, const std::function<s
         return "cannot fork";
     if (child == 0) {
         ::close(pipeFds[0]);
-        ::setenv("TEMP", workFolder.c_str(), 1);
-        std::string message;
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
-            message = "cannot drop to nobody";
-        else
-            message = function();
+        const std::string message = function();
         const ssize_t ignored = ::write(pipeFds[1], message.data(), message.size());
         (void)ignored;
         ::_exit(0);
@@ -39,7 +44,7 @@ std::string RunUnprivileged(const std::string &workFolder, const std::function<s
     int status = 0;
     ::waitpid(child, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "the unprivileged child did not finish: status " + std::to_string(status) + " " + message;
+        return "the child did not finish: status " + std::to_string(status) + " " + message;
     return message;
 }
 
